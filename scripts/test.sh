@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Lumetra and runs the whole test suite twice: once as built
+# for use, once with AddressSanitizer and UndefinedBehaviorSanitizer, failing on any report.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+echo "== Build and test"
+"$top/scripts/build.sh" "$top/build" -DLUMETRA_WERROR=ON
+ctest --test-dir "$top/build" --output-on-failure --parallel "$jobs"
+
+echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+"$top/scripts/build.sh" "$top/build-sanitize" -DLUMETRA_SANITIZE=ON -DLUMETRA_WERROR=ON
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
+ctest --test-dir "$top/build-sanitize" --output-on-failure --parallel "$jobs"

@@ -1,0 +1,307 @@
+#include "client.h"
+
+#include "catalog.h"
+#include "devicecodec.h"
+#include "discoveryprotocol.h"
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QTcpSocket>
+#include <QThread>
+#include <QThreadPool>
+#include <QUdpSocket>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+// Large enough for a few hundred replies arriving together between two event-loop passes.
+constexpr int listenerReceiveBuffer = 4 * 1024 * 1024;
+
+void applyPoolSize(int count)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, count));
+}
+
+QHostAddress subnetBroadcast(const QString &ip, const QString &mask)
+{
+    const quint32 address = QHostAddress(ip).toIPv4Address();
+    const quint32 netmask = QHostAddress(mask).toIPv4Address();
+    return QHostAddress((address & netmask) | ~netmask);
+}
+
+} // namespace
+
+Client::Client(QObject *parent)
+    : QObject(parent)
+    , broadcastSender(new QUdpSocket(this))
+{
+    applyPoolSize(m_nThreads);
+}
+
+Client::~Client() = default;
+
+void Client::setNThreads(int count)
+{
+    m_nThreads = count;
+    applyPoolSize(count);
+}
+
+void Client::clearDevices()
+{
+    devices.clear();
+}
+
+QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
+{
+    delete listener;
+    delete unicastSocket;
+    listener = new QUdpSocket(this);
+    unicastSocket = new QUdpSocket(this);
+    connect(listener, &QUdpSocket::readyRead, this, &Client::onNewResponse);
+    connect(unicastSocket, &QUdpSocket::readyRead, this, &Client::onHandleUnicastResponse);
+
+    emit signalUpdateProgressBar(0);
+
+    if (listener->bind(QHostAddress::AnyIPv4, Discovery::discoveryPort,
+                       QAbstractSocket::DefaultForPlatform)) {
+        listener->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                  listenerReceiveBuffer);
+    }
+
+    devices.clear();
+    responders.clear();
+    bridges.clear();
+
+    const QByteArray query(Discovery::query, Discovery::markerLength);
+    if (sendUnicast) {
+        const QList<QHostAddress> range = unicastRange(startIp, endIp);
+        for (const QHostAddress &address : range)
+            unicastSocket->writeDatagram(query, address, Discovery::discoveryPort);
+    }
+
+    for (const interfaces_t &interface : interfaces) {
+        if (!interface.selected || interface.name.startsWith(QLatin1String("docker"))
+            || interface.ip == QLatin1String("0.0.0.0")) {
+            continue;
+        }
+        const QHostAddress ip(interface.ip);
+        if (!broadcastSender->bind(ip, Discovery::discoveryPort, QAbstractSocket::ShareAddress))
+            continue;
+        broadcastSender->writeDatagram(query, QHostAddress::Broadcast, Discovery::discoveryPort);
+        broadcastSender->close();
+
+        auto *bridgeSocket = new QUdpSocket(this);
+        if (!bridgeSocket->bind(ip, Discovery::bridgePort, QAbstractSocket::ShareAddress)) {
+            delete bridgeSocket;
+            continue;
+        }
+        bridgeSocket->writeDatagram(Discovery::bridgeQuery(),
+                                    subnetBroadcast(interface.ip, interface.mask),
+                                    Discovery::bridgePort);
+        connect(bridgeSocket, &QUdpSocket::readyRead, this, &Client::onNewResponse);
+        bridgeSockets.append(bridgeSocket);
+    }
+
+    const int step = scanTime / Discovery::scanSteps;
+    for (int i = 0; i < Discovery::scanSteps; ++i) {
+        if (step > 0)
+            QThread::msleep(ulong(step));
+        emit signalUpdateProgressBar(1);
+    }
+
+    QVector<Device_t> bridgeRecords;
+    {
+        QMutexLocker locker(&bridgesMutex);
+        bridgeRecords = QVector<Device_t>::fromList(bridges.values());
+    }
+    processVarnoxDevices(bridgeRecords);
+
+    removeDuplicates(devices);
+
+    emit signalUpdateProgressBar(100);
+
+    tearDownSockets();
+
+    return devices;
+}
+
+void Client::tearDownSockets()
+{
+    if (listener->isOpen())
+        listener->close();
+    if (unicastSocket->isOpen())
+        unicastSocket->close();
+    for (QUdpSocket *socket : qAsConst(bridgeSockets)) {
+        disconnect(socket, nullptr, this, nullptr);
+        if (socket->isOpen())
+            socket->close();
+        socket->deleteLater();
+    }
+    bridgeSockets.clear();
+    disconnect(listener, &QUdpSocket::readyRead, this, &Client::onNewResponse);
+    disconnect(unicastSocket, &QUdpSocket::readyRead, this, &Client::onHandleUnicastResponse);
+}
+
+QList<QHostAddress> Client::unicastRange(const QHostAddress &start, const QHostAddress &end)
+{
+    QList<QHostAddress> range;
+    if (start.protocol() != QAbstractSocket::IPv4Protocol
+        || end.protocol() != QAbstractSocket::IPv4Protocol) {
+        return range;
+    }
+    const quint32 first = start.toIPv4Address();
+    const quint32 last = end.toIPv4Address();
+    if (first > last || quint64(last) - first + 1 > quint64(maxUnicastRange))
+        return range;
+
+    const quint32 net = first & 0xFFFFFF00u;
+    const quint32 bcast = first | 0x000000FFu;
+    for (quint64 value = first; value <= last; ++value) {
+        if (value != net && value != bcast)
+            range.append(QHostAddress(quint32(value)));
+    }
+    return range;
+}
+
+void Client::removeDuplicates(QList<Device_t> &devices)
+{
+    for (int i = 0; i < devices.size(); ++i) {
+        const QString mac = devices.at(i).macAddress;
+        for (int j = devices.size() - 1; j > i; --j) {
+            if (devices.at(j).macAddress == mac)
+                devices.removeAt(j);
+        }
+    }
+}
+
+void Client::onNewResponse()
+{
+    auto *socket = qobject_cast<QUdpSocket *>(sender());
+    if (!socket || socket->state() != QAbstractSocket::BoundState)
+        return;
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram(Discovery::datagramLimit);
+        if (socket == listener) {
+            handleListenerReply(datagram.data(), false);
+            continue;
+        }
+        const std::optional<Device_t> bridge = handleBridgeReply(datagram.data(),
+                                                                 datagram.senderAddress());
+        if (!bridge)
+            continue;
+        QMutexLocker locker(&bridgesMutex);
+        if (!bridges.contains(bridge->macAddress))
+            bridges.insert(bridge->macAddress, *bridge);
+    }
+}
+
+void Client::onHandleUnicastResponse()
+{
+    while (unicastSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = unicastSocket->receiveDatagram(Discovery::datagramLimit);
+        if (datagram.data().isEmpty())
+            continue;
+        const QString senderText = datagram.senderAddress().toString();
+        if (responders.contains(senderText))
+            continue;
+        responders.insert(senderText);
+        handleListenerReply(datagram.data(), true);
+    }
+}
+
+void Client::handleListenerReply(const QByteArray &datagram, bool unicast)
+{
+    if (hasMarker(datagram, Discovery::devReplyMarker)) {
+        devices.append(parseDevRecord(datagram));
+    } else if (hasMarker(datagram, Discovery::ms2ReplyMarker)) {
+        const std::optional<Device_t> device = parseMs2Record(
+                unicast ? ms2UnicastText(datagram) : ms2ListenerText(datagram));
+        if (device)
+            devices.append(*device);
+    }
+}
+
+void Client::processVarnoxDevices(const QVector<Device_t> &bridgeRecords)
+{
+    QList<QFuture<void>> tasks;
+    for (const Device_t &bridge : bridgeRecords) {
+        tasks.append(QtConcurrent::run(QThreadPool::globalInstance(), [this, bridge] {
+            queryBridgeDevice(bridge.ipAddress, bridge.macAddress);
+        }));
+    }
+    for (QFuture<void> &task : tasks)
+        task.waitForFinished();
+}
+
+void Client::appendDevice(const Device_t &device)
+{
+    QMutexLocker locker(&devicesMutex);
+    devices.append(device);
+}
+
+void Client::queryBridgeDevice(const QString &ip, const QString &mac)
+{
+    Device_t device;
+    device.code = QLatin1String(Discovery::bridgeCode);
+    device.macAddress = mac.toUpper();
+    device.ipAddress = ip;
+    device.subnetMask = QLatin1String(Discovery::bridgeSubnetMask);
+    device.gateway = QLatin1String(Discovery::bridgeGateway);
+    device.dhcp = QLatin1String(Discovery::bridgeDhcp);
+
+    QTcpSocket socket;
+    socket.connectToHost(ip, Discovery::commandPort, QIODevice::ReadWrite);
+    if (!socket.waitForConnected(waitConnected)) {
+        appendDevice(device);
+        return;
+    }
+
+    socket.write(Discovery::versionCommand);
+    socket.waitForBytesWritten(waitWritten);
+    const QString reply = readReplyLine(socket, waitRead);
+    if (!reply.startsWith(QLatin1String(Discovery::versionReplyPrefix))) {
+        socket.disconnectFromHost();
+        appendDevice(device);
+        return;
+    }
+
+    const QStringList parts = reply.split(QLatin1Char(':'));
+    if (parts.size() == 4 && parts.at(0) == QLatin1String(Discovery::versionReplyPrefix)
+        && parts.at(1) == QLatin1String(Discovery::driverName)) {
+        device.code = QLatin1String(Discovery::driverCode);
+        device.firmwareVersion = parts.at(3);
+        socket.write(Discovery::serialNumberCommand);
+        socket.waitForBytesWritten(waitWritten);
+        const QString serial = readReplyLine(socket, waitRead);
+        device.serialNumber = serial;
+        device.moduleId = serial;
+    }
+
+    socket.disconnectFromHost();
+    device.group = catalogGroup(device.code);
+    device.description = catalogDescription(device.code);
+    appendDevice(device);
+}
+
+// The wait restarts with every arrival, so a reply that trickles in is still read to its CR.
+// A peer that never ends its line is cut off after maxReplyLineBytes, or after maxReplyLineWaits
+// times the timeout in all, so one bridge cannot hold a scan indefinitely.
+QString Client::readReplyLine(QTcpSocket &socket, int timeout)
+{
+    QByteArray buffer;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const qint64 limit = qint64(std::max(timeout, 0)) * maxReplyLineWaits;
+    while (!buffer.contains('\r') && buffer.size() < maxReplyLineBytes) {
+        const qint64 left = limit - elapsed.elapsed();
+        if (left <= 0 || !socket.waitForReadyRead(int(std::min<qint64>(timeout, left))))
+            break;
+        buffer.append(socket.read(maxReplyLineBytes - buffer.size()));
+    }
+    const int zero = buffer.indexOf('\0');
+    if (zero >= 0)
+        buffer.truncate(zero);
+    return QString::fromUtf8(buffer).trimmed();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "device.h"
+#include "interfaces.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QVector>
+
+QT_BEGIN_NAMESPACE
+class QTcpSocket;
+class QUdpSocket;
+QT_END_NAMESPACE
+
+// The discovery scan: queries every selected interface, optionally a unicast range and the
+// serial bridges, collects the replies during a fixed window and returns the instruments found.
+// Replies are read only while the receiver of signalUpdateProgressBar lets events run.
+class Client : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Client(QObject *parent = nullptr);
+    ~Client() override;
+
+    QList<Device_t> scan(const QList<interfaces_t> &interfaces);
+    void clearDevices();
+
+    int nThreads() const { return m_nThreads; }
+    // Also sets the maximum thread count of the process-wide worker pool.
+    void setNThreads(int count);
+
+    // Every address from start to end except the .0 and .255 of the start's block; empty when the
+    // range is invalid or larger than maxUnicastRange.
+    static QList<QHostAddress> unicastRange(const QHostAddress &start, const QHostAddress &end);
+    // Keeps the first record of every MAC address, the rest in their order.
+    static void removeDuplicates(QList<Device_t> &devices);
+    // One reply line from a connected socket; see the implementation for the bounds.
+    static QString readReplyLine(QTcpSocket &socket, int timeout);
+
+    // A typing error in the range must not flood a site with datagrams: a /16 at most.
+    static constexpr int maxUnicastRange = 65536;
+    // Bounds of one reply line: its length, and the total wait as a multiple of the timeout.
+    static constexpr int maxReplyLineBytes = 2048;
+    static constexpr int maxReplyLineWaits = 10;
+
+    int scanTime = 200;
+    bool sendUnicast = false;
+    QHostAddress startIp{QStringLiteral("192.168.0.1")};
+    QHostAddress endIp{QStringLiteral("192.168.0.254")};
+    int waitWritten = 1000;
+    int waitRead = 1000;
+    int waitConnected = 1000;
+
+signals:
+    void signalUpdateProgressBar(int value);
+
+private slots:
+    void onNewResponse();
+    void onHandleUnicastResponse();
+
+private:
+    void handleListenerReply(const QByteArray &datagram, bool unicast);
+    void processVarnoxDevices(const QVector<Device_t> &bridgeRecords);
+    void queryBridgeDevice(const QString &ip, const QString &mac);
+    void appendDevice(const Device_t &device);
+    void tearDownSockets();
+
+    int m_nThreads = 10;
+
+    QUdpSocket *broadcastSender = nullptr;
+    QUdpSocket *listener = nullptr;
+    QUdpSocket *unicastSocket = nullptr;
+    QList<QUdpSocket *> bridgeSockets;
+
+    QMutex devicesMutex;
+    QList<Device_t> devices; //!< guarded by devicesMutex while enrichment tasks run
+    QMutex bridgesMutex;
+    QMap<QString, Device_t> bridges; //!< guarded by bridgesMutex
+    QSet<QString> responders;        //!< sender addresses already handled on unicastSocket
+};
