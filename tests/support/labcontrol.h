@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+// Talks to the simulator of the lab that a test runs in: its counters, and the lab as it is now.
+// The lab script names the control socket and the lab file in the environment.
+class LabControl
+{
+public:
+    // True when the test runs inside a lab (LUMETRA_LAB_CONTROL is set).
+    static bool available();
+    static QString labFilePath();
+    // The lab file the run was started with.
+    static QJsonObject labFile();
+
+    // The simulator's counters ("stats"), or an empty object when it does not answer.
+    static QJsonObject stats();
+    // Clears the counters; true when the simulator confirmed.
+    static bool reset();
+    // The lab as the simulator holds it now, with any addresses that set datagrams changed.
+    static QJsonObject currentLab();
+
+private:
+    static QByteArray request(const QByteArray &command);
+};
