@@ -35,7 +35,6 @@ QHostAddress subnetBroadcast(const QString &ip, const QString &mask)
 
 Client::Client(QObject *parent)
     : QObject(parent)
-    , broadcastSender(new QUdpSocket(this))
 {
     applyPoolSize(m_nThreads);
 }
@@ -64,8 +63,10 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
 
     emit signalUpdateProgressBar(0);
 
+    // Shared, as the platform default is on Windows: elsewhere the default keeps the sender from
+    // binding the interface address on the same port, and no broadcast would leave.
     if (listener->bind(QHostAddress::AnyIPv4, Discovery::discoveryPort,
-                       QAbstractSocket::DefaultForPlatform)) {
+                       QAbstractSocket::ShareAddress)) {
         listener->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                                   listenerReceiveBuffer);
     }
@@ -86,11 +87,20 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
             || interface.ip == QLatin1String("0.0.0.0")) {
             continue;
         }
+        // The sender stays open through the reply window: replies to the interface's address
+        // reach this socket rather than the listener while it is bound, and closing it right
+        // after the query would drop every reply that arrived in between.
         const QHostAddress ip(interface.ip);
-        if (!broadcastSender->bind(ip, Discovery::discoveryPort, QAbstractSocket::ShareAddress))
+        auto *sender = new QUdpSocket(this);
+        if (!sender->bind(ip, Discovery::discoveryPort, QAbstractSocket::ShareAddress)) {
+            delete sender;
             continue;
-        broadcastSender->writeDatagram(query, QHostAddress::Broadcast, Discovery::discoveryPort);
-        broadcastSender->close();
+        }
+        sender->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                listenerReceiveBuffer);
+        connect(sender, &QUdpSocket::readyRead, this, &Client::onNewResponse);
+        broadcastSenders.append(sender);
+        sender->writeDatagram(query, QHostAddress::Broadcast, Discovery::discoveryPort);
 
         auto *bridgeSocket = new QUdpSocket(this);
         if (!bridgeSocket->bind(ip, Discovery::bridgePort, QAbstractSocket::ShareAddress)) {
@@ -104,10 +114,17 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
         bridgeSockets.append(bridgeSocket);
     }
 
+    // Each step ends on its own deadline, so oversleeping and the reply handling in the
+    // receiver do not add up: the window stays 80 steps long.
     const int step = scanTime / Discovery::scanSteps;
-    for (int i = 0; i < Discovery::scanSteps; ++i) {
-        if (step > 0)
-            QThread::msleep(ulong(step));
+    QElapsedTimer window;
+    window.start();
+    for (int i = 1; i <= Discovery::scanSteps; ++i) {
+        if (step > 0) {
+            const qint64 left = qint64(i) * step - window.elapsed();
+            if (left > 0)
+                QThread::msleep(ulong(left));
+        }
         emit signalUpdateProgressBar(1);
     }
 
@@ -140,6 +157,12 @@ void Client::tearDownSockets()
         socket->deleteLater();
     }
     bridgeSockets.clear();
+    for (QUdpSocket *socket : qAsConst(broadcastSenders)) {
+        disconnect(socket, nullptr, this, nullptr);
+        socket->close();
+        socket->deleteLater();
+    }
+    broadcastSenders.clear();
     disconnect(listener, &QUdpSocket::readyRead, this, &Client::onNewResponse);
     disconnect(unicastSocket, &QUdpSocket::readyRead, this, &Client::onHandleUnicastResponse);
 }
@@ -183,7 +206,7 @@ void Client::onNewResponse()
         return;
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram(Discovery::datagramLimit);
-        if (socket == listener) {
+        if (socket == listener || broadcastSenders.contains(socket)) {
             handleListenerReply(datagram.data(), false);
             continue;
         }

@@ -72,7 +72,7 @@ private:
 
     int m_nThreads = 10;
 
-    QUdpSocket *broadcastSender = nullptr;
+    QList<QUdpSocket *> broadcastSenders; //!< one per queried interface during a scan
     QUdpSocket *listener = nullptr;
     QUdpSocket *unicastSocket = nullptr;
     QList<QUdpSocket *> bridgeSockets;
