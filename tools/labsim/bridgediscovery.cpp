@@ -1,0 +1,37 @@
+#include "bridgediscovery.h"
+
+#include "bridgereply.h"
+#include "labmodel.h"
+#include "labsimlog.h"
+#include "labstats.h"
+#include "udpport.h"
+#include "wireconstants.h"
+
+BridgeDiscovery::BridgeDiscovery(LabModel &model, LabStats &stats, UdpPort &port,
+                                 QObject *parent)
+    : LabService(parent), m_model(model), m_stats(stats), m_port(port)
+{
+}
+
+bool BridgeDiscovery::start(QString *)
+{
+    m_port.addHandler(this);
+    return true;
+}
+
+bool BridgeDiscovery::handleDatagram(const InboundDatagram &datagram)
+{
+    const QByteArray query(reinterpret_cast<const char *>(Wire::BridgeQuery),
+                           Wire::BridgeQueryLength);
+    if (datagram.payload != query)
+        return false;
+    m_stats.countBridgeQuery(datagram.interfaceIndex);
+    for (const LabBridge &bridge : m_model.bridges()) {
+        if (bridge.interfaceIndex != datagram.interfaceIndex)
+            continue;
+        if (datagram.broadcast || bridge.ip == datagram.destination)
+            m_port.send(bridge.ip, datagram.sender, datagram.senderPort, bridgeReply(bridge));
+    }
+    qCDebug(lcLab) << "bridge query on" << m_model.interfaceName(datagram.interfaceIndex);
+    return true;
+}

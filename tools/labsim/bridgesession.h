@@ -1,0 +1,34 @@
+#pragma once
+
+#include "labrecords.h"
+
+#include <QByteArray>
+#include <QObject>
+
+class LabStats;
+class QTcpSocket;
+class QTimer;
+
+// One connection to a bridge module's tunnel: reads CR LF commands and answers as the driver
+// behind the module would, byte by byte when the module trickles.
+class BridgeSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    BridgeSession(QTcpSocket *socket, const LabBridge &bridge, LabStats &stats,
+                  QObject *parent = nullptr);
+
+private:
+    void onReadyRead();
+    void onTrickle();
+    QByteArray replyTo(const QByteArray &command) const;
+    void sendReply(const QByteArray &reply);
+
+    QTcpSocket *m_socket;
+    LabBridge m_bridge;
+    LabStats &m_stats;
+    QByteArray m_input;
+    QByteArray m_pending;
+    QTimer *m_trickleTimer = nullptr;
+};

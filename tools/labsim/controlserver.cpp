@@ -1,0 +1,70 @@
+#include "controlserver.h"
+
+#include "labmodel.h"
+#include "labstats.h"
+
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+namespace {
+
+const int MaxRequest = 4096;
+
+} // namespace
+
+ControlServer::ControlServer(const LabModel &model, LabStats &stats, QObject *parent)
+    : QObject(parent), m_model(model), m_stats(stats), m_server(new QLocalServer(this))
+{
+    connect(m_server, &QLocalServer::newConnection, this, &ControlServer::onNewConnection);
+}
+
+bool ControlServer::listen(const QString &path, QString *error)
+{
+    QLocalServer::removeServer(path);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) {
+        *error = QStringLiteral("control socket %1: %2").arg(path, m_server->errorString());
+        return false;
+    }
+    return true;
+}
+
+QByteArray ControlServer::answer(const QByteArray &request)
+{
+    const QByteArray command = request.trimmed();
+    if (command == "stats")
+        return QJsonDocument(m_stats.toJson()).toJson(QJsonDocument::Compact) + '\n';
+    if (command == "lab")
+        return QJsonDocument(m_model.toJson()).toJson(QJsonDocument::Compact) + '\n';
+    if (command == "reset") {
+        m_stats.reset();
+        return "ok\n";
+    }
+    if (command == "quit") {
+        emit quitRequested();
+        return "ok\n";
+    }
+    return "error unknown command\n";
+}
+
+void ControlServer::onNewConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, &ControlServer::onReadyRead);
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void ControlServer::onReadyRead()
+{
+    auto *socket = qobject_cast<QLocalSocket *>(sender());
+    if (!socket)
+        return;
+    while (socket->canReadLine()) {
+        socket->write(answer(socket->readLine()));
+        socket->flush();
+    }
+    if (socket->bytesAvailable() > MaxRequest)
+        socket->disconnectFromServer();
+}

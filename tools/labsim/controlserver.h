@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+class LabModel;
+class LabStats;
+class QLocalServer;
+
+// The test's window into the running lab: a local socket with a line protocol ("stats",
+// "reset", "lab", "quit"), one line of answer per request.
+class ControlServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    ControlServer(const LabModel &model, LabStats &stats, QObject *parent = nullptr);
+
+    bool listen(const QString &path, QString *error);
+    QByteArray answer(const QByteArray &request);
+
+signals:
+    void quitRequested();
+
+private:
+    void onNewConnection();
+    void onReadyRead();
+
+    const LabModel &m_model;
+    LabStats &m_stats;
+    QLocalServer *m_server;
+};

@@ -1,0 +1,652 @@
+#include "labmodel.h"
+
+#include "ipv4.h"
+#include "wireconstants.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const int DhcpLine = 4;
+
+// Reads the fields of one JSON object, remembering the first problem with its path.
+class FieldReader
+{
+public:
+    FieldReader(const QJsonObject &object, const QString &path, QString *error)
+        : m_object(object), m_path(path), m_error(error)
+    {
+    }
+
+    bool ok() const { return m_ok; }
+    bool has(const QString &key) const
+    {
+        return m_object.contains(key) && !m_object.value(key).isNull();
+    }
+
+    void fail(const QString &key, const QString &message)
+    {
+        if (!m_ok)
+            return;
+        m_ok = false;
+        *m_error = (key.isEmpty() ? m_path : m_path + QLatin1Char('.') + key) +
+                   QStringLiteral(": ") + message;
+    }
+
+    void allowOnly(const QStringList &keys)
+    {
+        for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it) {
+            if (!keys.contains(it.key()) && it.key() != QLatin1String("comment"))
+                fail(QString(), QStringLiteral("unknown field \"%1\"").arg(it.key()));
+        }
+    }
+
+    QString string(const QString &key, const QString &fallback = QString())
+    {
+        if (!has(key))
+            return fallback;
+        const QJsonValue value = m_object.value(key);
+        if (!value.isString()) {
+            fail(key, QStringLiteral("must be a string"));
+            return fallback;
+        }
+        return value.toString();
+    }
+
+    bool boolean(const QString &key, bool fallback)
+    {
+        if (!has(key))
+            return fallback;
+        const QJsonValue value = m_object.value(key);
+        if (!value.isBool()) {
+            fail(key, QStringLiteral("must be true or false"));
+            return fallback;
+        }
+        return value.toBool();
+    }
+
+    int integer(const QString &key, int fallback, int minimum, int maximum)
+    {
+        if (!has(key))
+            return fallback;
+        const QJsonValue value = m_object.value(key);
+        const double number = value.toDouble();
+        if (!value.isDouble() || number != double(qint64(number)) || number < minimum ||
+            number > maximum) {
+            fail(key, QStringLiteral("must be a whole number from %1 to %2").arg(minimum).arg(
+                          maximum));
+            return fallback;
+        }
+        return int(number);
+    }
+
+    quint32 address(const QString &key, quint32 fallback, bool required = false)
+    {
+        if (!has(key)) {
+            if (required)
+                fail(key, QStringLiteral("is missing"));
+            return fallback;
+        }
+        const QString text = string(key);
+        quint32 value = 0;
+        if (m_ok && !Ipv4::parseAddress(text, &value))
+            fail(key, QStringLiteral("\"%1\" is not an IPv4 address").arg(text));
+        return value;
+    }
+
+    bool cidr(const QString &key, quint32 *address, int *prefix, bool required)
+    {
+        if (!has(key)) {
+            if (required)
+                fail(key, QStringLiteral("is missing"));
+            return false;
+        }
+        const QString text = string(key);
+        if (m_ok && !Ipv4::parseCidr(text, address, prefix))
+            fail(key, QStringLiteral("\"%1\" is not an address/prefix such as 192.168.1.1/23")
+                          .arg(text));
+        return m_ok;
+    }
+
+    QByteArray mac(const QString &key, const QByteArray &fallback)
+    {
+        if (!has(key))
+            return fallback;
+        const QString text = string(key);
+        QByteArray value;
+        if (m_ok && !Ipv4::parseMac(text, &value))
+            fail(key, QStringLiteral("\"%1\" is not a MAC address such as 00:0A:35:01:02:0F")
+                          .arg(text));
+        return value;
+    }
+
+    QByteArray hex(const QString &key)
+    {
+        QString text = string(key);
+        text.remove(QRegularExpression(QStringLiteral("[\\s:]")));
+        static const QRegularExpression pattern(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+        if (m_ok && !pattern.match(text).hasMatch()) {
+            fail(key, QStringLiteral("must be pairs of hexadecimal digits"));
+            return QByteArray();
+        }
+        return QByteArray::fromHex(text.toLatin1());
+    }
+
+    QString latin1(const QString &key, int maximum)
+    {
+        const QString text = string(key);
+        for (const QChar c : text) {
+            if (c.unicode() > 0xFF) {
+                fail(key, QStringLiteral("must be Latin-1 text"));
+                return QString();
+            }
+        }
+        if (text.size() > maximum)
+            fail(key, QStringLiteral("is longer than %1 characters").arg(maximum));
+        return text;
+    }
+
+    QJsonObject object(const QString &key)
+    {
+        if (!has(key))
+            return QJsonObject();
+        const QJsonValue value = m_object.value(key);
+        if (!value.isObject())
+            fail(key, QStringLiteral("must be an object"));
+        return value.toObject();
+    }
+
+    QJsonArray array(const QString &key)
+    {
+        if (!has(key))
+            return QJsonArray();
+        const QJsonValue value = m_object.value(key);
+        if (!value.isArray())
+            fail(key, QStringLiteral("must be an array"));
+        return value.toArray();
+    }
+
+private:
+    QJsonObject m_object;
+    QString m_path;
+    QString *m_error;
+    bool m_ok = true;
+};
+
+const QStringList BehaviourNames = {QStringLiteral("driver"),   QStringLiteral("silent"),
+                                    QStringLiteral("refuse"),   QStringLiteral("nodriver"),
+                                    QStringLiteral("trickle"),  QStringLiteral("nocr")};
+
+// A locally administered MAC made from the address, for entries that give none.
+QByteArray macFromAddress(quint8 second, quint32 address)
+{
+    QByteArray mac(6, '\0');
+    mac[0] = char(0x02);
+    mac[1] = char(second);
+    Ipv4::putBigEndian(&mac, 2, address);
+    return mac;
+}
+
+int interfaceFor(const QVector<LabInterface> &interfaces, quint32 address)
+{
+    for (int i = 0; i < interfaces.size(); ++i) {
+        const LabInterface &lab = interfaces.at(i);
+        if (lab.hasInstrumentNet && Ipv4::contains(lab.instrumentNet, lab.instrumentPrefix,
+                                                   address))
+            return i;
+    }
+    for (int i = 0; i < interfaces.size(); ++i) {
+        if (Ipv4::contains(interfaces.at(i).address, interfaces.at(i).prefixLength, address))
+            return i;
+    }
+    return interfaces.size() == 1 ? 0 : -1;
+}
+
+int interfaceField(FieldReader &reader, const QVector<LabInterface> &interfaces,
+                   quint32 address)
+{
+    if (reader.has(QStringLiteral("interface"))) {
+        const QString name = reader.string(QStringLiteral("interface"));
+        for (int i = 0; i < interfaces.size(); ++i) {
+            if (interfaces.at(i).name == name)
+                return i;
+        }
+        reader.fail(QStringLiteral("interface"),
+                    QStringLiteral("no interface is named \"%1\"").arg(name));
+        return 0;
+    }
+    const int index = interfaceFor(interfaces, address);
+    if (index < 0) {
+        reader.fail(QStringLiteral("ip"),
+                    QStringLiteral("%1 lies on no interface; give \"interface\"")
+                        .arg(Ipv4::toString(address)));
+        return 0;
+    }
+    return index;
+}
+
+bool dhcpOfText(const QString &text, bool fallback)
+{
+    const QStringList lines = text.split(CrLf);
+    if (lines.size() <= DhcpLine)
+        return fallback;
+    return lines.at(DhcpLine).trimmed() == QLatin1String("1");
+}
+
+} // namespace
+
+bool LabModel::loadFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QString reason;
+    if (!loadJson(file.readAll(), &reason)) {
+        *error = QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
+        return false;
+    }
+    return true;
+}
+
+bool LabModel::loadJson(const QByteArray &json, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("not valid JSON at offset %1: %2")
+                     .arg(parseError.offset)
+                     .arg(parseError.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        *error = QStringLiteral("the top level must be an object");
+        return false;
+    }
+    m_interfaces.clear();
+    m_instruments.clear();
+    m_bridges.clear();
+    return parse(document.object(), error);
+}
+
+bool LabModel::parse(const QJsonObject &root, QString *error)
+{
+    FieldReader top(root, QStringLiteral("lab"), error);
+    top.allowOnly({QStringLiteral("interfaces"), QStringLiteral("instruments"),
+                   QStringLiteral("bridges")});
+    const QJsonArray interfaces = top.array(QStringLiteral("interfaces"));
+    const QJsonArray instruments = top.array(QStringLiteral("instruments"));
+    const QJsonArray bridges = top.array(QStringLiteral("bridges"));
+    if (!top.ok())
+        return false;
+    if (interfaces.isEmpty()) {
+        *error = QStringLiteral("interfaces: at least one interface is needed");
+        return false;
+    }
+
+    static const QRegularExpression namePattern(QStringLiteral("^[A-Za-z0-9_.-]{1,15}$"));
+    QSet<QString> names;
+    for (int i = 0; i < interfaces.size(); ++i) {
+        const QString path = QStringLiteral("interfaces[%1]").arg(i);
+        if (!interfaces.at(i).isObject()) {
+            *error = path + QStringLiteral(": must be an object");
+            return false;
+        }
+        FieldReader reader(interfaces.at(i).toObject(), path, error);
+        reader.allowOnly({QStringLiteral("name"), QStringLiteral("address"),
+                          QStringLiteral("simAddress"), QStringLiteral("instrumentNet")});
+        LabInterface lab;
+        lab.simName = QStringLiteral("s%1").arg(i);
+        lab.name = reader.string(QStringLiteral("name"));
+        if (!reader.has(QStringLiteral("name")))
+            reader.fail(QStringLiteral("name"), QStringLiteral("is missing"));
+        else if (!namePattern.match(lab.name).hasMatch() || lab.name == QLatin1String("lo"))
+            reader.fail(QStringLiteral("name"),
+                        QStringLiteral("\"%1\" is not a usable interface name (letters, digits, "
+                                       "'_', '.', '-', at most 15)")
+                            .arg(lab.name));
+        else if (names.contains(lab.name))
+            reader.fail(QStringLiteral("name"), QStringLiteral("\"%1\" is used twice").arg(
+                                                    lab.name));
+        names.insert(lab.name);
+        reader.cidr(QStringLiteral("address"), &lab.address, &lab.prefixLength, true);
+        if (!reader.ok())
+            return false;
+        if (lab.prefixLength > 30)
+            reader.fail(QStringLiteral("address"), QStringLiteral("needs a prefix of 30 or less"));
+        const quint32 mask = Ipv4::prefixMask(lab.prefixLength);
+        if (reader.has(QStringLiteral("simAddress"))) {
+            int simPrefix = 0;
+            reader.cidr(QStringLiteral("simAddress"), &lab.simAddress, &simPrefix, true);
+            if (reader.ok() && simPrefix != lab.prefixLength)
+                reader.fail(QStringLiteral("simAddress"),
+                            QStringLiteral("must have the prefix of address (/%1)")
+                                .arg(lab.prefixLength));
+        } else {
+            // The last usable address of the host's subnet.
+            lab.simAddress = ((lab.address & mask) | ~mask) - 1;
+            if (lab.simAddress == lab.address)
+                lab.simAddress -= 1;
+        }
+        if (reader.ok() && (!Ipv4::contains(lab.address, lab.prefixLength, lab.simAddress) ||
+                            lab.simAddress == lab.address ||
+                            (lab.simAddress & ~mask) == 0 || (lab.simAddress & ~mask) == ~mask))
+            reader.fail(QStringLiteral("simAddress"),
+                        QStringLiteral("must be another host address of the subnet of %1")
+                            .arg(Ipv4::cidrToString(lab.address, lab.prefixLength)));
+        if (reader.has(QStringLiteral("instrumentNet"))) {
+            lab.hasInstrumentNet = reader.cidr(QStringLiteral("instrumentNet"),
+                                               &lab.instrumentNet, &lab.instrumentPrefix, true);
+            if (reader.ok()) {
+                const quint32 netMask = Ipv4::prefixMask(lab.instrumentPrefix);
+                if ((lab.instrumentNet & ~netMask) != 0)
+                    reader.fail(QStringLiteral("instrumentNet"),
+                                QStringLiteral("must be a network address"));
+                else if (lab.instrumentPrefix < lab.prefixLength ||
+                         !Ipv4::contains(lab.address, lab.prefixLength, lab.instrumentNet))
+                    reader.fail(QStringLiteral("instrumentNet"),
+                                QStringLiteral("must lie inside the subnet of %1")
+                                    .arg(Ipv4::cidrToString(lab.address, lab.prefixLength)));
+                else if (Ipv4::contains(lab.instrumentNet, lab.instrumentPrefix, lab.address))
+                    reader.fail(QStringLiteral("address"),
+                                QStringLiteral("must lie outside instrumentNet %1")
+                                    .arg(Ipv4::cidrToString(lab.instrumentNet,
+                                                            lab.instrumentPrefix)));
+            }
+        }
+        for (const LabInterface &other : qAsConst(m_interfaces)) {
+            const int shorter = qMin(other.prefixLength, lab.prefixLength);
+            if (reader.ok() && Ipv4::contains(other.address, shorter, lab.address))
+                reader.fail(QStringLiteral("address"),
+                            QStringLiteral("its subnet overlaps that of %1").arg(other.name));
+        }
+        if (!reader.ok())
+            return false;
+        m_interfaces.append(lab);
+    }
+
+    for (int i = 0; i < instruments.size(); ++i) {
+        const QString path = QStringLiteral("instruments[%1]").arg(i);
+        if (!instruments.at(i).isObject()) {
+            *error = path + QStringLiteral(": must be an object");
+            return false;
+        }
+        FieldReader reader(instruments.at(i).toObject(), path, error);
+        reader.allowOnly(
+            {QStringLiteral("interface"), QStringLiteral("ip"), QStringLiteral("reply"),
+             QStringLiteral("code"), QStringLiteral("mac"), QStringLiteral("mask"),
+             QStringLiteral("gateway"), QStringLiteral("dhcp"), QStringLiteral("commandPort"),
+             QStringLiteral("text"), QStringLiteral("moduleIdChars"), QStringLiteral("fwChars"),
+             QStringLiteral("serialHex"), QStringLiteral("moduleText"), QStringLiteral("rawHex"),
+             QStringLiteral("length"), QStringLiteral("answerBroadcast"),
+             QStringLiteral("answerUnicast"), QStringLiteral("repeat"), QStringLiteral("delayMs"),
+             QStringLiteral("json"), QStringLiteral("jsonText")});
+        LabInstrument device;
+        device.ip = reader.address(QStringLiteral("ip"), 0, true);
+        if (!reader.ok())
+            return false;
+        device.interfaceIndex = interfaceField(reader, m_interfaces, device.ip);
+        if (!reader.ok())
+            return false;
+        const LabInterface &lab = m_interfaces.at(device.interfaceIndex);
+
+        const QString reply = reader.string(QStringLiteral("reply"), QStringLiteral("dev"));
+        if (reply == QLatin1String("ms2"))
+            device.form = ReplyForm::Ms2;
+        else if (reply != QLatin1String("dev"))
+            reader.fail(QStringLiteral("reply"),
+                        QStringLiteral("\"%1\" is neither \"dev\" nor \"ms2\"").arg(reply));
+
+        static const QRegularExpression codePattern(QStringLiteral("^[0-9A-Fa-f]{4}$"));
+        device.code = reader.string(QStringLiteral("code"), device.code).toUpper();
+        if (reader.ok() && !codePattern.match(device.code).hasMatch())
+            reader.fail(QStringLiteral("code"),
+                        QStringLiteral("\"%1\" is not four hexadecimal digits").arg(device.code));
+        device.mac = reader.mac(QStringLiteral("mac"), macFromAddress(0x00, device.ip));
+        const quint32 defaultMask = lab.hasInstrumentNet
+                                        ? Ipv4::prefixMask(lab.instrumentPrefix)
+                                        : 0xFFFFFF00u;
+        device.mask = reader.address(QStringLiteral("mask"), defaultMask);
+        device.gateway = reader.address(QStringLiteral("gateway"), (device.ip & device.mask) | 1);
+        device.commandPort = quint16(reader.integer(QStringLiteral("commandPort"),
+                                                    Wire::DefaultCommandPort, 0, 65535));
+
+        device.hasText = reader.has(QStringLiteral("text"));
+        device.text = reader.string(QStringLiteral("text"));
+        device.moduleIdChars = reader.latin1(QStringLiteral("moduleIdChars"),
+                                             Wire::DevModuleIdLength);
+        device.fwChars = reader.latin1(QStringLiteral("fwChars"), Wire::DevFirmwareLength);
+        if (reader.has(QStringLiteral("serialHex"))) {
+            device.serial = reader.hex(QStringLiteral("serialHex"));
+            if (reader.ok() && device.serial.size() != Wire::DevSerialLength)
+                reader.fail(QStringLiteral("serialHex"),
+                            QStringLiteral("must be four bytes (eight hexadecimal digits)"));
+        }
+        device.moduleText = reader.latin1(QStringLiteral("moduleText"),
+                                          Wire::DevModuleTextLength);
+        if (device.hasText &&
+            (reader.has(QStringLiteral("fwChars")) || reader.has(QStringLiteral("serialHex")) ||
+             reader.has(QStringLiteral("moduleText"))))
+            reader.fail(QStringLiteral("text"),
+                        QStringLiteral("occupies bytes 92 on; drop fwChars, serialHex and "
+                                       "moduleText"));
+        device.dhcp = reader.boolean(QStringLiteral("dhcp"), dhcpOfText(device.text, false));
+        device.hasRaw = reader.has(QStringLiteral("rawHex"));
+        if (device.hasRaw)
+            device.raw = reader.hex(QStringLiteral("rawHex"));
+        device.length = reader.integer(QStringLiteral("length"), -1, 0, Wire::MaxDatagram);
+        device.answerBroadcast = reader.boolean(QStringLiteral("answerBroadcast"), true);
+        device.answerUnicast = reader.boolean(QStringLiteral("answerUnicast"), true);
+        device.repeat = reader.integer(QStringLiteral("repeat"), 1, 0, 100);
+        device.delayMs = reader.integer(QStringLiteral("delayMs"), 0, 0, 60000);
+        device.json = reader.object(QStringLiteral("json"));
+        device.hasJsonText = reader.has(QStringLiteral("jsonText"));
+        device.jsonText = reader.string(QStringLiteral("jsonText"));
+        if (device.form == ReplyForm::Ms2 && !reader.has(QStringLiteral("json")) &&
+            !device.hasJsonText) {
+            device.json.insert(QStringLiteral("CODE"), device.code);
+            device.json.insert(QStringLiteral("MAC"), Ipv4::macToString(device.mac));
+            device.json.insert(QStringLiteral("IP"), Ipv4::toString(device.ip));
+            device.json.insert(QStringLiteral("NETMASK"), Ipv4::toString(device.mask));
+            device.json.insert(QStringLiteral("GATEWAY"), Ipv4::toString(device.gateway));
+        }
+        if (device.form == ReplyForm::Ms2 && !reader.has(QStringLiteral("mac"))) {
+            QByteArray jsonMac;
+            if (Ipv4::parseMac(device.json.value(QStringLiteral("MAC")).toString(), &jsonMac))
+                device.mac = jsonMac;
+        }
+        if (!reader.ok())
+            return false;
+        m_instruments.append(device);
+    }
+
+    QSet<quint32> listening;
+    for (int i = 0; i < bridges.size(); ++i) {
+        const QString path = QStringLiteral("bridges[%1]").arg(i);
+        if (!bridges.at(i).isObject()) {
+            *error = path + QStringLiteral(": must be an object");
+            return false;
+        }
+        FieldReader reader(bridges.at(i).toObject(), path, error);
+        reader.allowOnly({QStringLiteral("interface"), QStringLiteral("ip"), QStringLiteral("mac"),
+                          QStringLiteral("behaviour"), QStringLiteral("mver"),
+                          QStringLiteral("mrg"), QStringLiteral("trickleMs"),
+                          QStringLiteral("replyLength")});
+        LabBridge bridge;
+        bridge.ip = reader.address(QStringLiteral("ip"), 0, true);
+        if (!reader.ok())
+            return false;
+        bridge.interfaceIndex = interfaceField(reader, m_interfaces, bridge.ip);
+        bridge.mac = reader.mac(QStringLiteral("mac"), macFromAddress(0x01, bridge.ip));
+        const QString behaviour = reader.string(QStringLiteral("behaviour"),
+                                                QStringLiteral("driver"));
+        const int behaviourIndex = BehaviourNames.indexOf(behaviour);
+        if (behaviourIndex < 0)
+            reader.fail(QStringLiteral("behaviour"),
+                        QStringLiteral("\"%1\" is not one of %2")
+                            .arg(behaviour, BehaviourNames.join(QStringLiteral(", "))));
+        else
+            bridge.behaviour = BridgeBehaviour(behaviourIndex);
+        bridge.mver = reader.string(QStringLiteral("mver"), bridge.mver);
+        bridge.mrg = reader.string(QStringLiteral("mrg"), bridge.mrg);
+        bridge.trickleMs = reader.integer(QStringLiteral("trickleMs"), bridge.trickleMs, 0,
+                                          10000);
+        bridge.replyLength = reader.integer(QStringLiteral("replyLength"), bridge.replyLength, 0,
+                                            Wire::MaxDatagram);
+        if (reader.ok() && bridge.behaviour != BridgeBehaviour::Refuse) {
+            if (listening.contains(bridge.ip))
+                reader.fail(QStringLiteral("ip"),
+                            QStringLiteral("%1 already carries a listening bridge")
+                                .arg(Ipv4::toString(bridge.ip)));
+            listening.insert(bridge.ip);
+        }
+        if (!reader.ok())
+            return false;
+        m_bridges.append(bridge);
+    }
+    return true;
+}
+
+QJsonObject LabModel::toJson() const
+{
+    QJsonArray interfaces;
+    for (const LabInterface &lab : m_interfaces) {
+        QJsonObject object;
+        object.insert(QStringLiteral("name"), lab.name);
+        object.insert(QStringLiteral("address"),
+                      Ipv4::cidrToString(lab.address, lab.prefixLength));
+        object.insert(QStringLiteral("simAddress"),
+                      Ipv4::cidrToString(lab.simAddress, lab.prefixLength));
+        if (lab.hasInstrumentNet)
+            object.insert(QStringLiteral("instrumentNet"),
+                          Ipv4::cidrToString(lab.instrumentNet, lab.instrumentPrefix));
+        interfaces.append(object);
+    }
+    QJsonArray instruments;
+    for (const LabInstrument &device : m_instruments) {
+        QJsonObject object;
+        object.insert(QStringLiteral("interface"), interfaceName(device.interfaceIndex));
+        object.insert(QStringLiteral("ip"), Ipv4::toString(device.ip));
+        object.insert(QStringLiteral("reply"), device.form == ReplyForm::Ms2
+                                                   ? QStringLiteral("ms2")
+                                                   : QStringLiteral("dev"));
+        object.insert(QStringLiteral("code"), device.code);
+        object.insert(QStringLiteral("mac"), Ipv4::macToString(device.mac));
+        object.insert(QStringLiteral("mask"), Ipv4::toString(device.mask));
+        object.insert(QStringLiteral("gateway"), Ipv4::toString(device.gateway));
+        object.insert(QStringLiteral("dhcp"), device.dhcp);
+        object.insert(QStringLiteral("commandPort"), int(device.commandPort));
+        if (device.hasText) {
+            object.insert(QStringLiteral("text"), device.text);
+        } else {
+            object.insert(QStringLiteral("fwChars"), device.fwChars);
+            if (!device.serial.isEmpty())
+                object.insert(QStringLiteral("serialHex"),
+                              QString::fromLatin1(device.serial.toHex().toUpper()));
+            object.insert(QStringLiteral("moduleText"), device.moduleText);
+        }
+        object.insert(QStringLiteral("moduleIdChars"), device.moduleIdChars);
+        if (device.hasRaw)
+            object.insert(QStringLiteral("rawHex"), QString::fromLatin1(device.raw.toHex()));
+        if (device.length >= 0)
+            object.insert(QStringLiteral("length"), device.length);
+        object.insert(QStringLiteral("answerBroadcast"), device.answerBroadcast);
+        object.insert(QStringLiteral("answerUnicast"), device.answerUnicast);
+        object.insert(QStringLiteral("repeat"), device.repeat);
+        object.insert(QStringLiteral("delayMs"), device.delayMs);
+        if (device.form == ReplyForm::Ms2) {
+            if (device.hasJsonText)
+                object.insert(QStringLiteral("jsonText"), device.jsonText);
+            else
+                object.insert(QStringLiteral("json"), device.json);
+        }
+        instruments.append(object);
+    }
+    QJsonArray bridges;
+    for (const LabBridge &bridge : m_bridges) {
+        QJsonObject object;
+        object.insert(QStringLiteral("interface"), interfaceName(bridge.interfaceIndex));
+        object.insert(QStringLiteral("ip"), Ipv4::toString(bridge.ip));
+        object.insert(QStringLiteral("mac"), Ipv4::macToString(bridge.mac));
+        object.insert(QStringLiteral("behaviour"), behaviourName(bridge.behaviour));
+        object.insert(QStringLiteral("mver"), bridge.mver);
+        object.insert(QStringLiteral("mrg"), bridge.mrg);
+        object.insert(QStringLiteral("trickleMs"), bridge.trickleMs);
+        object.insert(QStringLiteral("replyLength"), bridge.replyLength);
+        bridges.append(object);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("interfaces"), interfaces);
+    root.insert(QStringLiteral("instruments"), instruments);
+    root.insert(QStringLiteral("bridges"), bridges);
+    return root;
+}
+
+QString LabModel::interfaceName(int index) const
+{
+    return index >= 0 && index < m_interfaces.size() ? m_interfaces.at(index).name : QString();
+}
+
+QStringList LabModel::netnsCommands(const QString &prefix) const
+{
+    const QString host = prefix + QLatin1Char('h');
+    const QString sim = prefix + QLatin1Char('s');
+    QStringList commands;
+    for (const QString &ns : {host, sim}) {
+        commands << QStringLiteral("ip netns add %1").arg(ns);
+        // Instruments may be moved out of every routed subnet and still answer broadcasts, so
+        // no reverse-path filter; IPv6 only adds chatter on the links.
+        for (const QString &conf : {QStringLiteral("all"), QStringLiteral("default")}) {
+            commands << QStringLiteral("ip netns exec %1 sysctl -qw net.ipv4.conf.%2.rp_filter=0")
+                            .arg(ns, conf);
+            commands << QStringLiteral(
+                            "ip netns exec %1 sysctl -qw net.ipv6.conf.%2.disable_ipv6=1")
+                            .arg(ns, conf);
+        }
+        commands << QStringLiteral("ip -n %1 link set lo up").arg(ns);
+    }
+    for (const LabInterface &lab : m_interfaces) {
+        commands << QStringLiteral("ip -n %1 link add %2 type veth peer name %3 netns %4")
+                        .arg(host, lab.name, lab.simName, sim);
+        commands << QStringLiteral("ip -n %1 addr add %2 dev %3")
+                        .arg(host, Ipv4::cidrToString(lab.address, lab.prefixLength), lab.name);
+        commands << QStringLiteral("ip -n %1 addr add %2 dev %3")
+                        .arg(sim, Ipv4::cidrToString(lab.simAddress, lab.prefixLength),
+                             lab.simName);
+        commands << QStringLiteral("ip -n %1 link set %2 up").arg(host, lab.name);
+        commands << QStringLiteral("ip -n %1 link set %2 up").arg(sim, lab.simName);
+        if (lab.hasInstrumentNet)
+            commands << QStringLiteral("ip -n %1 route add local %2 dev lo")
+                            .arg(sim, Ipv4::cidrToString(lab.instrumentNet,
+                                                         lab.instrumentPrefix));
+    }
+    return commands;
+}
+
+bool LabModel::isValidPrefix(const QString &prefix)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,32}$"));
+    return pattern.match(prefix).hasMatch();
+}
+
+QString LabModel::behaviourName(BridgeBehaviour behaviour)
+{
+    return BehaviourNames.value(int(behaviour));
+}
+
+QString LabModel::textWithDhcp(const QString &text, bool dhcp)
+{
+    QStringList lines = text.split(CrLf);
+    if (lines.size() <= DhcpLine)
+        return text;
+    lines[DhcpLine] = dhcp ? QStringLiteral("1") : QStringLiteral("0");
+    return lines.join(CrLf);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+// Plain records of one lab: the host-side interfaces, the instruments behind them and the
+// bridge modules. LabModel fills them from the lab file; the services change addresses at run
+// time when a set or IP-SETUP datagram names them.
+
+struct LabInterface
+{
+    QString name;           // host-side name, as the application sees it
+    QString simName;        // sim-side peer of the veth pair
+    quint32 address = 0;    // host address
+    int prefixLength = 0;
+    quint32 simAddress = 0; // the simulator's own address on the link
+    bool hasInstrumentNet = false;
+    quint32 instrumentNet = 0; // made local in the sim namespace (AnyIP)
+    int instrumentPrefix = 0;
+
+    quint32 mask() const
+    {
+        return prefixLength >= 32 ? 0xFFFFFFFFu : ~((quint32(1) << (32 - prefixLength)) - 1);
+    }
+    quint32 subnetBroadcast() const { return simAddress | ~mask(); }
+};
+
+enum class ReplyForm { Dev, Ms2 };
+
+struct LabInstrument
+{
+    int interfaceIndex = 0;
+    quint32 ip = 0;
+    ReplyForm form = ReplyForm::Dev;
+    QString code = QStringLiteral("1100");
+    QByteArray mac;
+    quint32 mask = 0;
+    quint32 gateway = 0;
+    quint16 commandPort = 10001;
+    bool dhcp = false;
+    bool hasText = false;
+    QString text;
+    QString moduleIdChars;
+    QString fwChars;
+    QByteArray serial; // four bytes
+    QString moduleText;
+    bool hasRaw = false;
+    QByteArray raw;        // sent instead of the reply form
+    int length = -1; // -1: natural length of the reply form
+    bool answerBroadcast = true;
+    bool answerUnicast = true;
+    int repeat = 1;
+    int delayMs = 0;
+    QJsonObject json;
+    bool hasJsonText = false;
+    QString jsonText;
+};
+
+enum class BridgeBehaviour { Driver, Silent, Refuse, NoDriver, Trickle, NoCr };
+
+struct LabBridge
+{
+    int interfaceIndex = 0;
+    quint32 ip = 0;
+    QByteArray mac;
+    BridgeBehaviour behaviour = BridgeBehaviour::Driver;
+    QString mver = QStringLiteral("#MVER:VARNOX:0:1.00");
+    QString mrg = QStringLiteral("VX-0001");
+    int trickleMs = 20;
+    int replyLength = 30;
+};

@@ -1,0 +1,3 @@
+#include "labsimlog.h"
+
+Q_LOGGING_CATEGORY(lcLab, "lumetra.labsim", QtWarningMsg)

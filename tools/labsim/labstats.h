@@ -1,0 +1,49 @@
+#pragma once
+
+#include "inbounddatagram.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QVector>
+
+class LabModel;
+
+// What the lab has seen since start or the last reset, for tests to read over the control
+// socket.
+class LabStats
+{
+public:
+    explicit LabStats(const LabModel &model);
+
+    void countBroadcastQuery(int interfaceIndex);
+    void countUnicastQuery(quint32 destination);
+    void countBridgeQuery(int interfaceIndex);
+    void countOther();
+    void recordSetDatagram(const InboundDatagram &datagram, bool applied);
+    void recordIpSetupDatagram(const InboundDatagram &datagram, bool applied);
+    void countTcpConnection(quint32 bridgeIp);
+    void recordTcpCommand(quint32 bridgeIp, const QByteArray &line);
+    void countReply(bool sent);
+
+    void reset();
+    QJsonObject toJson() const;
+
+private:
+    QJsonObject datagramRecord(const InboundDatagram &datagram, bool applied) const;
+    void append(QJsonArray *list, const QJsonObject &record);
+
+    const LabModel &m_model;
+    QVector<int> m_broadcastQueries;
+    QVector<int> m_bridgeQueries;
+    QHash<quint32, int> m_unicastQueries;
+    int m_unicastTotal = 0;
+    int m_otherDatagrams = 0;
+    QJsonArray m_setDatagrams;
+    QJsonArray m_ipSetupDatagrams;
+    QHash<quint32, int> m_tcpConnections;
+    QJsonArray m_tcpCommands;
+    int m_repliesSent = 0;
+    int m_sendErrors = 0;
+    int m_recordsDropped = 0;
+};
