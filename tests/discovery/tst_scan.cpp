@@ -324,11 +324,15 @@ void tst_Scan::defaultUnicastRangeSends254Queries()
     for (int last = 1; last <= 254; ++last)
         QCOMPARE(perAddress.value(QStringLiteral("192.168.0.%1").arg(last)).toInt(), 1);
 
-    int answeredTwice = 0, unicastOnly = 0;
+    int answeredTwice = 0, unicastOnly = 0, sharedAddress = 0;
     for (const Device_t &device : devices) {
         answeredTwice += device.macAddress == QLatin1String("00:0A:35:00:00:01");
         unicastOnly += device.macAddress == QLatin1String("00:0A:35:00:00:06");
+        sharedAddress += device.ipAddress == QLatin1String("192.168.0.70")
+                && device.moduleId.startsWith(QLatin1String("UA"));
     }
+    // Two instruments behind one address send two different replies: only the first counts.
+    QCOMPARE(sharedAddress, 1);
     // Answered both the broadcast and the unicast query: listed once.
     QCOMPARE(answeredTwice, 1);
     // Two datagrams from one address on the unicast socket: one record.

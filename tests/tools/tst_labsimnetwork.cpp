@@ -61,11 +61,17 @@ QList<QNetworkDatagram> collect(QUdpSocket &socket, int windowMs = ReplyWindowMs
     return datagrams;
 }
 
+// Unbound sockets are dual-stack and report IPv4 senders in their mapped form.
+QString ipv4Of(const QHostAddress &address)
+{
+    return QHostAddress(address.toIPv4Address()).toString();
+}
+
 QStringList senders(const QList<QNetworkDatagram> &datagrams)
 {
     QStringList addresses;
     for (const QNetworkDatagram &datagram : datagrams) {
-        const QString address = datagram.senderAddress().toString();
+        const QString address = ipv4Of(datagram.senderAddress());
         if (!addresses.contains(address))
             addresses << address;
     }
@@ -275,7 +281,7 @@ void TestLabSimNetwork::unicast()
     const QList<QNetworkDatagram> replies = collect(socket);
     QCOMPARE(replies.size(), expectedDatagrams);
     for (const QNetworkDatagram &reply : replies) {
-        QCOMPARE(reply.senderAddress(), QHostAddress(ip));
+        QCOMPARE(ipv4Of(reply.senderAddress()), ip);
         QCOMPARE(reply.senderPort(), int(DiscoveryPort));
         QCOMPARE(reply.data().size(), expectedLength);
         QCOMPARE(reply.data().mid(offset, expected.size()), expected);
@@ -404,7 +410,7 @@ void TestLabSimNetwork::bridgeDiscovery()
         QCOMPARE(reply.senderPort(), int(BridgePort));
         const QByteArray mac = reply.data().mid(24, 6).leftJustified(6, '\0');
         replies << QStringLiteral("%1/%2/%3")
-                       .arg(reply.senderAddress().toString())
+                       .arg(ipv4Of(reply.senderAddress()))
                        .arg(reply.data().size())
                        .arg(QString::fromLatin1(mac.toHex()));
     }
@@ -473,7 +479,7 @@ void TestLabSimNetwork::bridgeTunnel()
     timer.start();
     // Read until the expected text is in, or nothing more arrives for a while.
     while (received.size() < expected.size() + 1 && timer.elapsed() < 3000) {
-        if (!socket.waitForReadyRead(expected.isEmpty() ? 300 : 500))
+        if (!socket.bytesAvailable() && !socket.waitForReadyRead(expected.isEmpty() ? 300 : 500))
             break;
         const QByteArray chunk = socket.readAll();
         if (!chunk.isEmpty()) {
