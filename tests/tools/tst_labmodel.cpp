@@ -8,8 +8,8 @@
 
 namespace {
 
-const QByteArray OneInterface =
-    R"("interfaces":[{"name":"lab0","address":"192.168.1.1/23","instrumentNet":"192.168.0.0/24"}])";
+const QByteArray OneInterface = R"("interfaces":[{"name":"lab0","address":"192.168.1.1/23",)"
+                                R"("instrumentNet":"192.168.0.0/24"}])";
 
 } // namespace
 
@@ -40,73 +40,75 @@ void TestLabModel::rejects_data()
     QTest::newRow("not json") << QByteArray("{") << "not valid JSON";
     QTest::newRow("array") << QByteArray("[]") << "top level must be an object";
     QTest::newRow("no interfaces") << QByteArray("{}") << "at least one interface";
-    QTest::newRow("unknown top field")
-        << QByteArray("{" + OneInterface + R"(,"instrumens":[]})") << "unknown field \"instrumens\"";
+    QTest::newRow("unknown top field") << QByteArray("{" + OneInterface + R"(,"instrumens":[]})")
+                                       << "unknown field \"instrumens\"";
     QTest::newRow("bad address")
-        << QByteArray(R"({"interfaces":[{"name":"lab0","address":"192.168.1.300/23"}]})")
-        << "interfaces[0].address: \"192.168.1.300/23\" is not an address/prefix";
+            << QByteArray(R"({"interfaces":[{"name":"lab0","address":"192.168.1.300/23"}]})")
+            << "interfaces[0].address: \"192.168.1.300/23\" is not an address/prefix";
     QTest::newRow("bad name")
-        << QByteArray(R"({"interfaces":[{"name":"lab 0","address":"192.168.1.1/23"}]})")
-        << "interfaces[0].name";
+            << QByteArray(R"({"interfaces":[{"name":"lab 0","address":"192.168.1.1/23"}]})")
+            << "interfaces[0].name";
     QTest::newRow("name too long")
-        << QByteArray(R"({"interfaces":[{"name":"abcdefghijklmnop","address":"10.0.0.1/24"}]})")
-        << "interfaces[0].name";
+            << QByteArray(R"({"interfaces":[{"name":"abcdefghijklmnop","address":"10.0.0.1/24"}]})")
+            << "interfaces[0].name";
     QTest::newRow("host inside instrument net")
-        << QByteArray(R"({"interfaces":[{"name":"lab0","address":"192.168.0.1/23",)"
-                      R"("instrumentNet":"192.168.0.0/24"}]})")
-        << "must lie outside instrumentNet";
+            << QByteArray(R"({"interfaces":[{"name":"lab0","address":"192.168.0.1/23",)"
+                          R"("instrumentNet":"192.168.0.0/24"}]})")
+            << "must lie outside instrumentNet";
     QTest::newRow("instrument net off the subnet")
-        << QByteArray(R"({"interfaces":[{"name":"lab0","address":"192.168.1.1/23",)"
-                      R"("instrumentNet":"10.0.0.0/24"}]})")
-        << "must lie inside the subnet";
+            << QByteArray(R"({"interfaces":[{"name":"lab0","address":"192.168.1.1/23",)"
+                          R"("instrumentNet":"10.0.0.0/24"}]})")
+            << "must lie inside the subnet";
     QTest::newRow("overlapping subnets")
-        << QByteArray(R"({"interfaces":[{"name":"a","address":"192.168.1.1/23"},)"
-                      R"({"name":"b","address":"192.168.0.7/24"}]})")
-        << "overlaps that of a";
+            << QByteArray(R"({"interfaces":[{"name":"a","address":"192.168.1.1/23"},)"
+                          R"({"name":"b","address":"192.168.0.7/24"}]})")
+            << "overlaps that of a";
     QTest::newRow("sim address elsewhere")
-        << QByteArray(R"({"interfaces":[{"name":"lab0","address":"192.168.1.1/23",)"
-                      R"("simAddress":"10.1.1.1/23"}]})")
-        << "interfaces[0].simAddress";
+            << QByteArray(R"({"interfaces":[{"name":"lab0","address":"192.168.1.1/23",)"
+                          R"("simAddress":"10.1.1.1/23"}]})")
+            << "interfaces[0].simAddress";
     QTest::newRow("instrument without ip")
-        << QByteArray("{" + OneInterface + R"(,"instruments":[{"code":"1100"}]})")
-        << "instruments[0].ip: is missing";
-    QTest::newRow("bad code")
-        << QByteArray("{" + OneInterface + R"(,"instruments":[{"ip":"192.168.0.2","code":"11"}]})")
-        << "instruments[0].code";
+            << QByteArray("{" + OneInterface + R"(,"instruments":[{"code":"1100"}]})")
+            << "instruments[0].ip: is missing";
+    QTest::newRow("bad code") << QByteArray("{" + OneInterface +
+                                            R"(,"instruments":[{"ip":"192.168.0.2","code":"11"}]})")
+                              << "instruments[0].code";
     QTest::newRow("bad mac")
-        << QByteArray("{" + OneInterface +
-                      R"(,"instruments":[{"ip":"192.168.0.2","mac":"00:11:22:33:44"}]})")
-        << "instruments[0].mac";
+            << QByteArray("{" + OneInterface +
+                          R"(,"instruments":[{"ip":"192.168.0.2","mac":"00:11:22:33:44"}]})")
+            << "instruments[0].mac";
     QTest::newRow("serial not four bytes")
-        << QByteArray("{" + OneInterface +
-                      R"(,"instruments":[{"ip":"192.168.0.2","serialHex":"0141"}]})")
-        << "instruments[0].serialHex: must be four bytes";
+            << QByteArray("{" + OneInterface +
+                          R"(,"instruments":[{"ip":"192.168.0.2","serialHex":"0141"}]})")
+            << "instruments[0].serialHex: must be four bytes";
     QTest::newRow("text and firmware chars")
-        << QByteArray("{" + OneInterface +
-                      R"(,"instruments":[{"ip":"192.168.0.2","text":"a","fwChars":"1"}]})")
-        << "instruments[0].text";
+            << QByteArray("{" + OneInterface +
+                          R"(,"instruments":[{"ip":"192.168.0.2","text":"a","fwChars":"1"}]})")
+            << "instruments[0].text";
     QTest::newRow("unknown interface")
-        << QByteArray("{" + OneInterface +
-                      R"(,"instruments":[{"ip":"192.168.0.2","interface":"lab9"}]})")
-        << "no interface is named \"lab9\"";
+            << QByteArray("{" + OneInterface +
+                          R"(,"instruments":[{"ip":"192.168.0.2","interface":"lab9"}]})")
+            << "no interface is named \"lab9\"";
     QTest::newRow("repeat out of range")
-        << QByteArray("{" + OneInterface + R"(,"instruments":[{"ip":"192.168.0.2","repeat":-1}]})")
-        << "instruments[0].repeat";
+            << QByteArray("{" + OneInterface +
+                          R"(,"instruments":[{"ip":"192.168.0.2","repeat":-1}]})")
+            << "instruments[0].repeat";
     QTest::newRow("unknown reply form")
-        << QByteArray("{" + OneInterface + R"(,"instruments":[{"ip":"192.168.0.2","reply":"x"}]})")
-        << "instruments[0].reply";
+            << QByteArray("{" + OneInterface +
+                          R"(,"instruments":[{"ip":"192.168.0.2","reply":"x"}]})")
+            << "instruments[0].reply";
     QTest::newRow("typo in instrument field")
-        << QByteArray("{" + OneInterface +
-                      R"(,"instruments":[{"ip":"192.168.0.2","answerBroadcst":false}]})")
-        << "unknown field \"answerBroadcst\"";
+            << QByteArray("{" + OneInterface +
+                          R"(,"instruments":[{"ip":"192.168.0.2","answerBroadcst":false}]})")
+            << "unknown field \"answerBroadcst\"";
     QTest::newRow("unknown behaviour")
-        << QByteArray("{" + OneInterface +
-                      R"(,"bridges":[{"ip":"192.168.0.50","behaviour":"sulk"}]})")
-        << "bridges[0].behaviour";
+            << QByteArray("{" + OneInterface +
+                          R"(,"bridges":[{"ip":"192.168.0.50","behaviour":"sulk"}]})")
+            << "bridges[0].behaviour";
     QTest::newRow("two listeners on one address")
-        << QByteArray("{" + OneInterface +
-                      R"(,"bridges":[{"ip":"192.168.0.50"},{"ip":"192.168.0.50"}]})")
-        << "bridges[1].ip";
+            << QByteArray("{" + OneInterface +
+                          R"(,"bridges":[{"ip":"192.168.0.50"},{"ip":"192.168.0.50"}]})")
+            << "bridges[1].ip";
 }
 
 void TestLabModel::rejects()
@@ -128,19 +130,28 @@ void TestLabModel::defaults_data()
     QTest::addColumn<QString>("expected");
 
     const QByteArray bare = R"({"ip":"192.168.0.7"})";
-    QTest::newRow("interface from address") << bare << "interface" << "lab0";
-    QTest::newRow("code") << bare << "code" << "1100";
-    QTest::newRow("mac from address") << bare << "mac" << "02:00:C0:A8:00:07";
-    QTest::newRow("mask from instrument net") << bare << "mask" << "255.255.255.0";
-    QTest::newRow("gateway first of net") << bare << "gateway" << "192.168.0.1";
-    QTest::newRow("reply") << bare << "reply" << "dev";
+    QTest::newRow("interface from address") << bare << "interface"
+                                            << "lab0";
+    QTest::newRow("code") << bare << "code"
+                          << "1100";
+    QTest::newRow("mac from address") << bare << "mac"
+                                      << "02:00:C0:A8:00:07";
+    QTest::newRow("mask from instrument net") << bare << "mask"
+                                              << "255.255.255.0";
+    QTest::newRow("gateway first of net") << bare << "gateway"
+                                          << "192.168.0.1";
+    QTest::newRow("reply") << bare << "reply"
+                           << "dev";
     QTest::newRow("dhcp from text line 4")
-        << QByteArray(R"({"ip":"192.168.0.7","text":"1\r\n2\r\n3\r\n\r\n1\r\n"})") << "dhcp"
-        << "true";
-    QTest::newRow("dhcp without text") << bare << "dhcp" << "false";
+            << QByteArray(R"({"ip":"192.168.0.7","text":"1\r\n2\r\n3\r\n\r\n1\r\n"})") << "dhcp"
+            << "true";
+    QTest::newRow("dhcp without text") << bare << "dhcp"
+                                       << "false";
     QTest::newRow("ms2 mac from json")
-        << QByteArray(R"({"ip":"192.168.0.7","reply":"ms2","json":{"MAC":"00:11:22:33:44:66"}})")
-        << "mac" << "00:11:22:33:44:66";
+            << QByteArray(
+                       R"({"ip":"192.168.0.7","reply":"ms2","json":{"MAC":"00:11:22:33:44:66"}})")
+            << "mac"
+            << "00:11:22:33:44:66";
 }
 
 void TestLabModel::defaults()
@@ -154,14 +165,14 @@ void TestLabModel::defaults()
     QVERIFY2(model.loadJson("{" + OneInterface + ",\"instruments\":[" + instrument + "]}", &error),
              qPrintable(error));
     const QJsonValue value = model.toJson()
-                                 .value(QStringLiteral("instruments"))
-                                 .toArray()
-                                 .first()
-                                 .toObject()
-                                 .value(field);
-    const QString text = value.isBool() ? (value.toBool() ? QStringLiteral("true")
-                                                          : QStringLiteral("false"))
-                                        : value.toString();
+                                     .value(QStringLiteral("instruments"))
+                                     .toArray()
+                                     .first()
+                                     .toObject()
+                                     .value(field);
+    const QString text =
+            value.isBool() ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                           : value.toString();
     QCOMPARE(text, expected);
 }
 
@@ -192,11 +203,13 @@ void TestLabModel::netnsCommands_data()
 
     QTest::newRow("host namespace") << "ip netns add lmtesth";
     QTest::newRow("sim namespace") << "ip netns add lmtests";
-    QTest::newRow("veth pair") << "ip -n lmtesth link add lab0 type veth peer name s0 netns lmtests";
+    QTest::newRow("veth pair")
+            << "ip -n lmtesth link add lab0 type veth peer name s0 netns lmtests";
     QTest::newRow("host address") << "ip -n lmtesth addr add 192.168.1.1/23 dev lab0";
     QTest::newRow("sim address") << "ip -n lmtests addr add 192.168.1.254/23 dev s0";
     QTest::newRow("anyip route") << "ip -n lmtests route add local 192.168.0.0/24 dev lo";
-    QTest::newRow("second link") << "ip -n lmtesth link add lab1 type veth peer name s1 netns lmtests";
+    QTest::newRow("second link")
+            << "ip -n lmtesth link add lab1 type veth peer name s1 netns lmtests";
     QTest::newRow("loopback up") << "ip -n lmtests link set lo up";
 }
 
@@ -222,10 +235,10 @@ void TestLabModel::dhcpLine_data()
     QTest::addColumn<bool>("dhcp");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("switch on") << "2.14\r\nPS\r\nMOD\r\n\r\n0\r\n" << true
-                               << "2.14\r\nPS\r\nMOD\r\n\r\n1\r\n";
-    QTest::newRow("switch off") << "2.14\r\nPS\r\nMOD\r\n\r\n1\r\n" << false
-                                << "2.14\r\nPS\r\nMOD\r\n\r\n0\r\n";
+    QTest::newRow("switch on") << "2.14\r\nPS\r\nMOD\r\n\r\n0\r\n"
+                               << true << "2.14\r\nPS\r\nMOD\r\n\r\n1\r\n";
+    QTest::newRow("switch off") << "2.14\r\nPS\r\nMOD\r\n\r\n1\r\n"
+                                << false << "2.14\r\nPS\r\nMOD\r\n\r\n0\r\n";
     QTest::newRow("no DHCP line") << "2.14\r\nPS\r\nMOD" << true << "2.14\r\nPS\r\nMOD";
 }
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-const char LabHead[] =
-    R"({"interfaces":[{"name":"lab0","address":"192.168.1.1/23","instrumentNet":"192.168.0.0/24"}],)";
+const char LabHead[] = R"({"interfaces":[{"name":"lab0","address":"192.168.1.1/23",)"
+                       R"("instrumentNet":"192.168.0.0/24"}],)";
 
 LabModel labOf(const QByteArray &instrumentsAndBridges)
 {
@@ -52,14 +52,13 @@ void TestLabSimCodecs::instrumentReply_data()
     QTest::newRow("dev marker") << ps << 0 << QByteArray("51756f72766978204465763a") << 296;
     QTest::newRow("code 1100") << ps << 60 << QByteArray("1100") << 296;
     QTest::newRow("mac") << ps << 62 << QByteArray("000a3501020f") << 296;
-    QTest::newRow("ip mask gateway")
-        << ps << 68 << QByteArray("c0a8000affffff00c0a80001") << 296;
+    QTest::newRow("ip mask gateway") << ps << 68 << QByteArray("c0a8000affffff00c0a80001") << 296;
     QTest::newRow("text from 92") << ps << 92 << QByteArray("2.14\r\nPS-00123").toHex() << 296;
     QTest::newRow("text ends in zeros") << ps << 92 + 29 << QByteArray("0000") << 296;
-    QTest::newRow("code 1F80")
-        << QByteArray(R"({"ip":"192.168.0.10","code":"1F80"})") << 60 << QByteArray("1f80") << 296;
-    QTest::newRow("code lower case")
-        << QByteArray(R"({"ip":"192.168.0.10","code":"21a7"})") << 60 << QByteArray("21a7") << 296;
+    QTest::newRow("code 1F80") << QByteArray(R"({"ip":"192.168.0.10","code":"1F80"})") << 60
+                               << QByteArray("1f80") << 296;
+    QTest::newRow("code lower case") << QByteArray(R"({"ip":"192.168.0.10","code":"21a7"})") << 60
+                                     << QByteArray("21a7") << 296;
 
     const QByteArray beamline = R"({"ip":"192.168.0.20","code":"2100","moduleIdChars":"B101",)"
                                 R"("fwChars":"1203","serialHex":"014180BC"})";
@@ -70,25 +69,23 @@ void TestLabSimCodecs::instrumentReply_data()
     QTest::newRow("default mac") << beamline << 62 << QByteArray("0200c0a80014") << 296;
 
     QTest::newRow("module text 100")
-        << QByteArray(R"({"ip":"192.168.0.30","code":"3100","moduleText":"CT-7"})") << 100
-        << QByteArray("43542d3700") << 296;
+            << QByteArray(R"({"ip":"192.168.0.30","code":"3100","moduleText":"CT-7"})") << 100
+            << QByteArray("43542d3700") << 296;
     QTest::newRow("text capped at 204 bytes")
-        << QByteArray(R"({"ip":"192.168.0.10","text":")") + QByteArray(300, 'a') + "\"}" << 295
-        << QByteArray("61") << 296;
-    QTest::newRow("short length")
-        << QByteArray(R"({"ip":"192.168.0.10","length":64})") << 60 << QByteArray("1100") << 64;
-    QTest::newRow("oversize length")
-        << QByteArray(R"({"ip":"192.168.0.10","length":3000})") << 2990 << QByteArray("0000")
-        << 3000;
-    QTest::newRow("raw")
-        << QByteArray(R"({"ip":"192.168.0.10","rawHex":"51 75 6f"})") << 0 << QByteArray("51756f")
-        << 3;
+            << QByteArray(R"({"ip":"192.168.0.10","text":")") + QByteArray(300, 'a') + "\"}" << 295
+            << QByteArray("61") << 296;
+    QTest::newRow("short length") << QByteArray(R"({"ip":"192.168.0.10","length":64})") << 60
+                                  << QByteArray("1100") << 64;
+    QTest::newRow("oversize length") << QByteArray(R"({"ip":"192.168.0.10","length":3000})") << 2990
+                                     << QByteArray("0000") << 3000;
+    QTest::newRow("raw") << QByteArray(R"({"ip":"192.168.0.10","rawHex":"51 75 6f"})") << 0
+                         << QByteArray("51756f") << 3;
     QTest::newRow("ms2 json")
-        << QByteArray(R"({"ip":"192.168.0.40","reply":"ms2","json":{"X":"y","CODE":"2100"}})")
-        << 0 << QByteArray(R"(Quorvix MS2:{"CODE":"2100","X":"y"})").toHex() << 35;
+            << QByteArray(R"({"ip":"192.168.0.40","reply":"ms2","json":{"X":"y","CODE":"2100"}})")
+            << 0 << QByteArray(R"(Quorvix MS2:{"CODE":"2100","X":"y"})").toHex() << 35;
     QTest::newRow("ms2 text verbatim")
-        << QByteArray(R"({"ip":"192.168.0.40","reply":"ms2","jsonText":"{no"})") << 12
-        << QByteArray("{no").toHex() << 15;
+            << QByteArray(R"({"ip":"192.168.0.40","reply":"ms2","jsonText":"{no"})") << 12
+            << QByteArray("{no").toHex() << 15;
 }
 
 void TestLabSimCodecs::instrumentReply()
@@ -113,14 +110,14 @@ void TestLabSimCodecs::bridgeReplyBytes_data()
     QTest::addColumn<QByteArray>("expectedMacHex");
 
     QTest::newRow("default length")
-        << QByteArray(R"({"ip":"192.168.0.50","mac":"00:20:4A:11:22:33"})") << 30
-        << QByteArray("00204a112233");
+            << QByteArray(R"({"ip":"192.168.0.50","mac":"00:20:4A:11:22:33"})") << 30
+            << QByteArray("00204a112233");
     QTest::newRow("too short by one")
-        << QByteArray(R"({"ip":"192.168.0.50","mac":"00:20:4A:11:22:33","replyLength":29})")
-        << 29 << QByteArray("00204a1122");
+            << QByteArray(R"({"ip":"192.168.0.50","mac":"00:20:4A:11:22:33","replyLength":29})")
+            << 29 << QByteArray("00204a1122");
     QTest::newRow("longer")
-        << QByteArray(R"({"ip":"192.168.0.50","mac":"00:20:4A:11:22:33","replyLength":64})")
-        << 64 << QByteArray("00204a112233");
+            << QByteArray(R"({"ip":"192.168.0.50","mac":"00:20:4A:11:22:33","replyLength":64})")
+            << 64 << QByteArray("00204a112233");
 }
 
 void TestLabSimCodecs::bridgeReplyBytes()
@@ -144,15 +141,15 @@ void TestLabSimCodecs::setDatagram_data()
     QTest::addColumn<quint32>("dhcp");
 
     const QByteArray marker = QByteArray("Quorvix Set:").toHex();
-    QTest::newRow("dhcp off") << marker + "0011223344552711c0a80064ffffff00c0a8000100000000"
-                              << true << 0xC0A80064u << 0u;
-    QTest::newRow("dhcp on") << marker + "0011223344552711c0a80064ffffff00c0a8000101000000"
-                             << true << 0xC0A80064u << 1u;
-    QTest::newRow("one byte short") << marker + "0011223344552711c0a80064ffffff00c0a80001010000"
-                                    << false << 0u << 0u;
-    QTest::newRow("wrong marker")
-        << QByteArray("Quorvix Sat:").toHex() + "0011223344552711c0a80064ffffff00c0a8000100000000"
-        << false << 0u << 0u;
+    QTest::newRow("dhcp off") << marker + "0011223344552711c0a80064ffffff00c0a8000100000000" << true
+                              << 0xC0A80064u << 0u;
+    QTest::newRow("dhcp on") << marker + "0011223344552711c0a80064ffffff00c0a8000101000000" << true
+                             << 0xC0A80064u << 1u;
+    QTest::newRow("one byte short")
+            << marker + "0011223344552711c0a80064ffffff00c0a80001010000" << false << 0u << 0u;
+    QTest::newRow("wrong marker") << QByteArray("Quorvix Sat:").toHex() +
+                                             "0011223344552711c0a80064ffffff00c0a8000100000000"
+                                  << false << 0u << 0u;
 }
 
 void TestLabSimCodecs::setDatagram()

@@ -34,9 +34,11 @@ QByteArray control(const QByteArray &command)
     QByteArray answer;
     QElapsedTimer timer;
     timer.start();
-    while (!answer.endsWith('\n') && timer.elapsed() < ControlTimeoutMs) {
+    for (int round = 0;
+         round < 1000 && !answer.endsWith('\n') && timer.elapsed() < ControlTimeoutMs;
+         ++round) {
         if (!socket.bytesAvailable())
-            socket.waitForReadyRead(ControlTimeoutMs - int(timer.elapsed()));
+            socket.waitForReadyRead(qMax(1, ControlTimeoutMs - int(timer.elapsed())));
         answer += socket.readAll();
     }
     return answer;
@@ -89,8 +91,8 @@ QStringList sortedList(const QString &text)
 // A socket bound like the application's broadcast sender: the interface address, port 30719.
 bool bindTo(QUdpSocket &socket, const QString &address, quint16 port)
 {
-    return socket.bind(QHostAddress(address), port,
-                       QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    return socket.bind(
+            QHostAddress(address), port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
 }
 
 QByteArray buildSetDatagram(const QByteArray &mac, const QString &ip, bool dhcp)
@@ -169,7 +171,7 @@ void TestLabSimNetwork::initTestCase()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QStringList labLinks;
     const QJsonArray interfaces =
-        QJsonDocument::fromJson(file.readAll()).object().value("interfaces").toArray();
+            QJsonDocument::fromJson(file.readAll()).object().value("interfaces").toArray();
     for (const QJsonValue &entry : interfaces)
         labLinks << entry.toObject().value("name").toString();
     for (const QNetworkInterface &link : QNetworkInterface::allInterfaces()) {
@@ -194,12 +196,17 @@ void TestLabSimNetwork::broadcast_data()
     QTest::addColumn<QString>("expectedSenders");
     QTest::addColumn<int>("expectedDatagrams");
 
-    QTest::newRow("lab0") << "lab0" << "192.168.1.1"
+    QTest::newRow("lab0") << "lab0"
+                          << "192.168.1.1"
                           << "192.168.0.10,192.168.0.20,192.168.0.30,192.168.0.40,192.168.0.41,"
                              "192.168.0.42,192.168.0.43,192.168.0.44,192.168.0.45,192.168.0.60"
                           << 11;
-    QTest::newRow("lab1") << "lab1" << "10.20.1.1" << "10.20.0.20,10.20.0.21,10.20.0.30" << 3;
-    QTest::newRow("docker0") << "docker0" << "172.30.1.1" << "172.30.0.10" << 1;
+    QTest::newRow("lab1") << "lab1"
+                          << "10.20.1.1"
+                          << "10.20.0.20,10.20.0.21,10.20.0.30" << 3;
+    QTest::newRow("docker0") << "docker0"
+                             << "172.30.1.1"
+                             << "172.30.0.10" << 1;
 }
 
 void TestLabSimNetwork::broadcast()
@@ -235,36 +242,35 @@ void TestLabSimNetwork::unicast_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("power supply marker") << "192.168.0.10" << 1 << 296 << 0
-                                         << QByteArray("Quorvix Dev:");
-    QTest::newRow("power supply code") << "192.168.0.10" << 1 << 296 << 60
-                                       << QByteArray::fromHex("1100");
-    QTest::newRow("power supply mac") << "192.168.0.10" << 1 << 296 << 62
-                                      << QByteArray::fromHex("000a3501020f");
+    QTest::newRow("power supply marker")
+            << "192.168.0.10" << 1 << 296 << 0 << QByteArray("Quorvix Dev:");
+    QTest::newRow("power supply code")
+            << "192.168.0.10" << 1 << 296 << 60 << QByteArray::fromHex("1100");
+    QTest::newRow("power supply mac")
+            << "192.168.0.10" << 1 << 296 << 62 << QByteArray::fromHex("000a3501020f");
     QTest::newRow("power supply addresses")
-        << "192.168.0.10" << 1 << 296 << 68 << QByteArray::fromHex("c0a8000affffff00c0a80001");
+            << "192.168.0.10" << 1 << 296 << 68 << QByteArray::fromHex("c0a8000affffff00c0a80001");
     QTest::newRow("power supply text") << "192.168.0.10" << 1 << 296 << 92
                                        << QByteArray("2.14\r\nPS-00123\r\nMOD-A\r\n\r\n1\r\n");
     QTest::newRow("beamline module id") << "192.168.0.20" << 1 << 296 << 84 << QByteArray("B101");
     QTest::newRow("beamline firmware and serial")
-        << "192.168.0.20" << 1 << 296 << 92 << QByteArray::fromHex("31323033014180bc");
-    QTest::newRow("transducer module text") << "192.168.0.30" << 1 << 296 << 100
-                                            << QByteArray("CT-7\0", 5);
+            << "192.168.0.20" << 1 << 296 << 92 << QByteArray::fromHex("31323033014180bc");
+    QTest::newRow("transducer module text")
+            << "192.168.0.30" << 1 << 296 << 100 << QByteArray("CT-7\0", 5);
     QTest::newRow("wrong marker") << "192.168.0.40" << 1 << 14 << 0 << QByteArray("Quorvix Dex:");
     QTest::newRow("truncated") << "192.168.0.41" << 1 << 64 << 60 << QByteArray::fromHex("1100");
     QTest::newRow("oversize") << "192.168.0.42" << 1 << 3000 << 2990 << QByteArray(10, '\0');
     QTest::newRow("repeated") << "192.168.0.43" << 2 << 296 << 60 << QByteArray::fromHex("2100");
     QTest::newRow("deaf to unicast") << "192.168.0.45" << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("deaf to broadcast") << "192.168.0.46" << 1 << 296 << 60
-                                       << QByteArray::fromHex("2100");
+    QTest::newRow("deaf to broadcast")
+            << "192.168.0.46" << 1 << 296 << 60 << QByteArray::fromHex("2100");
     QTest::newRow("ms2") << "10.20.0.20" << 1 << 79 << 0
                          << QByteArray(R"(Quorvix MS2:{"CODE":"2100","IP":"10.20.0.20",)"
                                        R"("MAC":"00:11:22:33:44:66","X":"y"})");
-    QTest::newRow("ms2 invalid json") << "10.20.0.21" << 1 << 28 << 0
-                                      << QByteArray(R"(Quorvix MS2:{"CODE": "2100",)");
+    QTest::newRow("ms2 invalid json")
+            << "10.20.0.21" << 1 << 28 << 0 << QByteArray(R"(Quorvix MS2:{"CODE": "2100",)");
     QTest::newRow("tools") << "10.20.0.30" << 1 << 296 << 96 << QByteArray::fromHex("22703011");
-    QTest::newRow("docker link") << "172.30.0.10" << 1 << 296 << 60
-                                 << QByteArray::fromHex("1100");
+    QTest::newRow("docker link") << "172.30.0.10" << 1 << 296 << 60 << QByteArray::fromHex("1100");
     QTest::newRow("nobody there") << "192.168.0.99" << 0 << 0 << 0 << QByteArray();
 }
 
@@ -315,9 +321,9 @@ void TestLabSimNetwork::unicastWalk_data()
     QTest::addColumn<QString>("expectedSenders");
 
     QTest::newRow("whole range")
-        << 1 << 254
-        << "192.168.0.10,192.168.0.20,192.168.0.30,192.168.0.40,192.168.0.41,192.168.0.42,"
-           "192.168.0.43,192.168.0.44,192.168.0.46,192.168.0.60";
+            << 1 << 254
+            << "192.168.0.10,192.168.0.20,192.168.0.30,192.168.0.40,192.168.0.41,192.168.0.42,"
+               "192.168.0.43,192.168.0.44,192.168.0.46,192.168.0.60";
     QTest::newRow("first twenty") << 1 << 20 << "192.168.0.10,192.168.0.20";
 }
 
@@ -329,8 +335,8 @@ void TestLabSimNetwork::unicastWalk()
 
     QUdpSocket socket;
     for (int host = first; host <= last; ++host)
-        socket.writeDatagram(Query, QHostAddress(QStringLiteral("192.168.0.%1").arg(host)),
-                             DiscoveryPort);
+        socket.writeDatagram(
+                Query, QHostAddress(QStringLiteral("192.168.0.%1").arg(host)), DiscoveryPort);
     QCOMPARE(senders(collect(socket)), sortedList(expectedSenders));
 
     const QJsonObject counts = stats();
@@ -348,17 +354,17 @@ void TestLabSimNetwork::otherDatagrams_data()
     QTest::addColumn<int>("port");
 
     QTest::newRow("query without question mark")
-        << QByteArray("Quorvix Dev") << "192.168.0.10" << int(DiscoveryPort);
+            << QByteArray("Quorvix Dev") << "192.168.0.10" << int(DiscoveryPort);
     QTest::newRow("query with a byte more")
-        << QByteArray("Quorvix Dev?!") << "192.168.0.10" << int(DiscoveryPort);
-    QTest::newRow("a reply sent back") << QByteArray("Quorvix Dev:") << "192.168.0.10"
-                                       << int(DiscoveryPort);
-    QTest::newRow("bridge query on the discovery port") << BridgeQuery << "192.168.0.10"
-                                                        << int(DiscoveryPort);
-    QTest::newRow("junk on the bridge port") << QByteArray("junk") << "192.168.1.255"
-                                             << int(BridgePort);
-    QTest::newRow("discovery query on the bridge port") << Query << "192.168.1.255"
-                                                        << int(BridgePort);
+            << QByteArray("Quorvix Dev?!") << "192.168.0.10" << int(DiscoveryPort);
+    QTest::newRow("a reply sent back")
+            << QByteArray("Quorvix Dev:") << "192.168.0.10" << int(DiscoveryPort);
+    QTest::newRow("bridge query on the discovery port")
+            << BridgeQuery << "192.168.0.10" << int(DiscoveryPort);
+    QTest::newRow("junk on the bridge port")
+            << QByteArray("junk") << "192.168.1.255" << int(BridgePort);
+    QTest::newRow("discovery query on the bridge port")
+            << Query << "192.168.1.255" << int(BridgePort);
 }
 
 void TestLabSimNetwork::otherDatagrams()
@@ -384,14 +390,20 @@ void TestLabSimNetwork::bridgeDiscovery_data()
     QTest::addColumn<QString>("subnetBroadcast");
     QTest::addColumn<QString>("expectedReplies");
 
-    QTest::newRow("lab0") << "lab0" << "192.168.1.1" << "192.168.1.255"
+    QTest::newRow("lab0") << "lab0"
+                          << "192.168.1.1"
+                          << "192.168.1.255"
                           << "192.168.0.50/30/00204a112233,192.168.0.51/30/00204a000051,"
                              "192.168.0.52/30/00204a000052,192.168.0.53/30/00204a000053,"
                              "192.168.0.54/30/00204a000054,192.168.0.55/30/00204a000055,"
                              "192.168.0.56/29/00204a000000,192.168.0.57/30/00204a005757";
-    QTest::newRow("lab1") << "lab1" << "10.20.1.1" << "10.20.1.255"
+    QTest::newRow("lab1") << "lab1"
+                          << "10.20.1.1"
+                          << "10.20.1.255"
                           << "10.20.0.50/30/00204a112233";
-    QTest::newRow("docker0") << "docker0" << "172.30.1.1" << "172.30.1.255"
+    QTest::newRow("docker0") << "docker0"
+                             << "172.30.1.1"
+                             << "172.30.1.255"
                              << "172.30.0.50/30/00204a003050";
 }
 
@@ -410,9 +422,9 @@ void TestLabSimNetwork::bridgeDiscovery()
         QCOMPARE(reply.senderPort(), int(BridgePort));
         const QByteArray mac = reply.data().mid(24, 6).leftJustified(6, '\0');
         replies << QStringLiteral("%1/%2/%3")
-                       .arg(ipv4Of(reply.senderAddress()))
-                       .arg(reply.data().size())
-                       .arg(QString::fromLatin1(mac.toHex()));
+                           .arg(ipv4Of(reply.senderAddress()))
+                           .arg(reply.data().size())
+                           .arg(QString::fromLatin1(mac.toHex()));
     }
     replies.sort();
     QCOMPARE(replies, sortedList(expectedReplies));
@@ -431,16 +443,15 @@ void TestLabSimNetwork::bridgeTunnel_data()
                                     << QByteArray("#MVER:VARNOX:x:2.05\r") << 1 << false;
     QTest::newRow("driver serial") << "192.168.0.50" << QByteArray("MRG:22\r\n")
                                    << QByteArray("VX-0042\r\n") << 1 << false;
-    QTest::newRow("driver, both commands") << "192.168.0.50" << QByteArray("MVER\r\n|MRG:22\r\n")
-                                           << QByteArray("#MVER:VARNOX:x:2.05\rVX-0042\r\n") << 1
-                                           << false;
+    QTest::newRow("driver, both commands")
+            << "192.168.0.50" << QByteArray("MVER\r\n|MRG:22\r\n")
+            << QByteArray("#MVER:VARNOX:x:2.05\rVX-0042\r\n") << 1 << false;
     QTest::newRow("command split over writes") << "192.168.0.50" << QByteArray("MV|ER\r|\n")
-                                               << QByteArray("#MVER:VARNOX:x:2.05\r") << 1
-                                               << false;
-    QTest::newRow("driver, unknown command") << "192.168.0.50" << QByteArray("XYZ\r\n")
-                                             << QByteArray("?\r") << 1 << false;
-    QTest::newRow("no driver") << "192.168.0.53" << QByteArray("MVER\r\n") << QByteArray("?\r")
-                               << 1 << false;
+                                               << QByteArray("#MVER:VARNOX:x:2.05\r") << 1 << false;
+    QTest::newRow("driver, unknown command")
+            << "192.168.0.50" << QByteArray("XYZ\r\n") << QByteArray("?\r") << 1 << false;
+    QTest::newRow("no driver") << "192.168.0.53" << QByteArray("MVER\r\n") << QByteArray("?\r") << 1
+                               << false;
     QTest::newRow("no carriage return") << "192.168.0.55" << QByteArray("MVER\r\n")
                                         << QByteArray("#MVER:VARNOX:x:2.07") << 1 << false;
     QTest::newRow("trickle") << "192.168.0.54" << QByteArray("MVER\r\n")
@@ -478,7 +489,9 @@ void TestLabSimNetwork::bridgeTunnel()
     QElapsedTimer timer;
     timer.start();
     // Read until the expected text is in, or nothing more arrives for a while.
-    while (received.size() < expected.size() + 1 && timer.elapsed() < 3000) {
+    for (int round = 0;
+         round < 1000 && received.size() < expected.size() + 1 && timer.elapsed() < 3000;
+         ++round) {
         if (!socket.bytesAvailable() && !socket.waitForReadyRead(expected.isEmpty() ? 300 : 500))
             break;
         const QByteArray chunk = socket.readAll();
@@ -501,9 +514,10 @@ void TestLabSimNetwork::setDatagram_data()
     QTest::addColumn<bool>("applied");
 
     const QByteArray mac = QByteArray::fromHex("000a35010901");
-    QTest::newRow("move with DHCP on") << mac << "192.168.0.60" << "192.168.0.160" << true << true;
-    QTest::newRow("back with DHCP off") << mac << "192.168.0.160" << "192.168.0.60" << false
-                                        << true;
+    QTest::newRow("move with DHCP on") << mac << "192.168.0.60"
+                                       << "192.168.0.160" << true << true;
+    QTest::newRow("back with DHCP off") << mac << "192.168.0.160"
+                                        << "192.168.0.60" << false << true;
     QTest::newRow("unknown MAC") << QByteArray::fromHex("000a35ffffff") << "192.168.0.60"
                                  << "192.168.0.161" << false << false;
 }
@@ -538,8 +552,9 @@ void TestLabSimNetwork::setDatagram()
 
     const QString answering = applied ? to : from;
     const QByteArray reply = unicastReply(answering);
-    QCOMPARE(reply.mid(68, 4).toHex(),
-             QByteArray::number(QHostAddress(answering).toIPv4Address(), 16).rightJustified(8, '0'));
+    QCOMPARE(
+            reply.mid(68, 4).toHex(),
+            QByteArray::number(QHostAddress(answering).toIPv4Address(), 16).rightJustified(8, '0'));
     if (applied) {
         const QStringList lines = QString::fromLatin1(reply.mid(92)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.value(4), dhcp ? QStringLiteral("1") : QStringLiteral("0"));
@@ -553,8 +568,10 @@ void TestLabSimNetwork::ipSetup_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
 
-    QTest::newRow("move") << "192.168.0.57" << "192.168.0.157";
-    QTest::newRow("back") << "192.168.0.157" << "192.168.0.57";
+    QTest::newRow("move") << "192.168.0.57"
+                          << "192.168.0.157";
+    QTest::newRow("back") << "192.168.0.157"
+                          << "192.168.0.57";
 }
 
 void TestLabSimNetwork::ipSetup()
@@ -565,7 +582,8 @@ void TestLabSimNetwork::ipSetup()
     QUdpSocket socket;
     QVERIFY(bindTo(socket, QStringLiteral("192.168.1.1"), DiscoveryPort));
     socket.writeDatagram(buildIpSetupDatagram(QByteArray::fromHex("00204a005757"), to),
-                         QHostAddress::Broadcast, BridgePort);
+                         QHostAddress::Broadcast,
+                         BridgePort);
     QTest::qWait(100);
     const QJsonArray records = stats().value("ipSetupDatagrams").toArray();
     QCOMPARE(records.size(), 1);

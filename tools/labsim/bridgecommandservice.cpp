@@ -23,16 +23,20 @@ const int ListenBacklog = 64;
 
 } // namespace
 
-BridgeCommandService::BridgeCommandService(LabModel &model, LabStats &stats, int bridgeIndex,
+BridgeCommandService::BridgeCommandService(LabModel &model,
+                                           LabStats &stats,
+                                           int bridgeIndex,
                                            QObject *parent)
-    : LabService(parent), m_model(model), m_stats(stats), m_bridgeIndex(bridgeIndex)
-{
-}
+    : LabService(parent)
+    , m_model(model)
+    , m_stats(stats)
+    , m_bridgeIndex(bridgeIndex)
+{}
 
 QString BridgeCommandService::serviceName() const
 {
     return QStringLiteral("bridge %1 tunnel")
-        .arg(Ipv4::toString(m_model.bridges().at(m_bridgeIndex).ip));
+            .arg(Ipv4::toString(m_model.bridges().at(m_bridgeIndex).ip));
 }
 
 bool BridgeCommandService::start(QString *error)
@@ -49,7 +53,7 @@ void BridgeCommandService::rebind()
     }
     QString error;
     if (!listen(&error))
-        qCWarning(lcLab).noquote() << error;
+        qCDebug(lcLab).noquote() << error;
 }
 
 bool BridgeCommandService::listen(QString *error)
@@ -62,7 +66,7 @@ bool BridgeCommandService::listen(QString *error)
     // Bound by hand: IP_FREEBIND lets a module moved outside the local nets keep a listener.
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int on = 1;
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(Wire::BridgeTunnelPort);
     address.sin_addr.s_addr = htonl(bridge.ip);
@@ -71,9 +75,9 @@ bool BridgeCommandService::listen(QString *error)
         ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         ::listen(fd, ListenBacklog) != 0) {
         *error = QStringLiteral("TCP %1:%2: %3")
-                     .arg(Ipv4::toString(bridge.ip))
-                     .arg(Wire::BridgeTunnelPort)
-                     .arg(QString::fromLocal8Bit(strerror(errno)));
+                         .arg(Ipv4::toString(bridge.ip))
+                         .arg(Wire::BridgeTunnelPort)
+                         .arg(QString::fromLocal8Bit(strerror(errno)));
         if (fd >= 0)
             ::close(fd);
         return false;
@@ -81,9 +85,9 @@ bool BridgeCommandService::listen(QString *error)
     m_server = new QTcpServer(this);
     if (!m_server->setSocketDescriptor(fd)) {
         *error = QStringLiteral("TCP %1:%2: %3")
-                     .arg(Ipv4::toString(bridge.ip))
-                     .arg(Wire::BridgeTunnelPort)
-                     .arg(m_server->errorString());
+                         .arg(Ipv4::toString(bridge.ip))
+                         .arg(Wire::BridgeTunnelPort)
+                         .arg(m_server->errorString());
         ::close(fd);
         return false;
     }

@@ -13,7 +13,9 @@ class BridgeCommandService : public LabService
     Q_OBJECT
 
 public:
-    BridgeCommandService(LabModel &model, LabStats &stats, int bridgeIndex,
+    BridgeCommandService(LabModel &model,
+                         LabStats &stats,
+                         int bridgeIndex,
                          QObject *parent = nullptr);
 
     QString serviceName() const override;

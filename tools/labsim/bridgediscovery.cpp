@@ -7,11 +7,12 @@
 #include "udpport.h"
 #include "wireconstants.h"
 
-BridgeDiscovery::BridgeDiscovery(LabModel &model, LabStats &stats, UdpPort &port,
-                                 QObject *parent)
-    : LabService(parent), m_model(model), m_stats(stats), m_port(port)
-{
-}
+BridgeDiscovery::BridgeDiscovery(LabModel &model, LabStats &stats, UdpPort &port, QObject *parent)
+    : LabService(parent)
+    , m_model(model)
+    , m_stats(stats)
+    , m_port(port)
+{}
 
 bool BridgeDiscovery::start(QString *)
 {

@@ -13,9 +13,14 @@ const int MaxLine = 4096;
 
 } // namespace
 
-BridgeSession::BridgeSession(QTcpSocket *socket, const LabBridge &bridge, LabStats &stats,
+BridgeSession::BridgeSession(QTcpSocket *socket,
+                             const LabBridge &bridge,
+                             LabStats &stats,
                              QObject *parent)
-    : QObject(parent), m_socket(socket), m_bridge(bridge), m_stats(stats)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_bridge(bridge)
+    , m_stats(stats)
 {
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::readyRead, this, &BridgeSession::onReadyRead);

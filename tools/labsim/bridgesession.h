@@ -16,7 +16,9 @@ class BridgeSession : public QObject
     Q_OBJECT
 
 public:
-    BridgeSession(QTcpSocket *socket, const LabBridge &bridge, LabStats &stats,
+    BridgeSession(QTcpSocket *socket,
+                  const LabBridge &bridge,
+                  LabStats &stats,
                   QObject *parent = nullptr);
 
 private:

@@ -14,7 +14,10 @@ const int MaxRequest = 4096;
 } // namespace
 
 ControlServer::ControlServer(const LabModel &model, LabStats &stats, QObject *parent)
-    : QObject(parent), m_model(model), m_stats(stats), m_server(new QLocalServer(this))
+    : QObject(parent)
+    , m_model(model)
+    , m_stats(stats)
+    , m_server(new QLocalServer(this))
 {
     connect(m_server, &QLocalServer::newConnection, this, &ControlServer::onNewConnection);
 }

@@ -26,17 +26,23 @@ QByteArray devReply(const LabInstrument &instrument)
     Ipv4::putBigEndian(&record, Wire::DevIpOffset, instrument.ip);
     Ipv4::putBigEndian(&record, Wire::DevMaskOffset, instrument.mask);
     Ipv4::putBigEndian(&record, Wire::DevGatewayOffset, instrument.gateway);
-    putText(&record, Wire::DevModuleIdOffset, instrument.moduleIdChars.toLatin1(),
+    putText(&record,
+            Wire::DevModuleIdOffset,
+            instrument.moduleIdChars.toLatin1(),
             Wire::DevModuleIdLength);
 
     if (instrument.hasText) {
         // Power supplies: one CR LF separated text from the firmware field to the end.
         putText(&record, Wire::DevTextOffset, instrument.text.toUtf8(), Wire::DevTextLength);
     } else {
-        putText(&record, Wire::DevFirmwareOffset, instrument.fwChars.toLatin1(),
+        putText(&record,
+                Wire::DevFirmwareOffset,
+                instrument.fwChars.toLatin1(),
                 Wire::DevFirmwareLength);
         putText(&record, Wire::DevSerialOffset, instrument.serial, Wire::DevSerialLength);
-        putText(&record, Wire::DevModuleTextOffset, instrument.moduleText.toLatin1(),
+        putText(&record,
+                Wire::DevModuleTextOffset,
+                instrument.moduleText.toLatin1(),
                 Wire::DevModuleTextLength);
     }
     return record;

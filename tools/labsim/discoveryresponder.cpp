@@ -10,11 +10,15 @@
 
 #include <QTimer>
 
-DiscoveryResponder::DiscoveryResponder(LabModel &model, LabStats &stats, UdpPort &port,
+DiscoveryResponder::DiscoveryResponder(LabModel &model,
+                                       LabStats &stats,
+                                       UdpPort &port,
                                        QObject *parent)
-    : LabService(parent), m_model(model), m_stats(stats), m_port(port)
-{
-}
+    : LabService(parent)
+    , m_model(model)
+    , m_stats(stats)
+    , m_port(port)
+{}
 
 bool DiscoveryResponder::start(QString *)
 {
@@ -31,8 +35,7 @@ bool DiscoveryResponder::handleDatagram(const InboundDatagram &datagram)
         m_stats.countBroadcastQuery(datagram.interfaceIndex);
         for (int i = 0; i < instruments.size(); ++i) {
             const LabInstrument &instrument = instruments.at(i);
-            if (instrument.interfaceIndex == datagram.interfaceIndex &&
-                instrument.answerBroadcast)
+            if (instrument.interfaceIndex == datagram.interfaceIndex && instrument.answerBroadcast)
                 answer(i, datagram.sender, datagram.senderPort);
         }
     } else {
@@ -40,8 +43,7 @@ bool DiscoveryResponder::handleDatagram(const InboundDatagram &datagram)
         for (int i = 0; i < instruments.size(); ++i) {
             const LabInstrument &instrument = instruments.at(i);
             if (instrument.ip == datagram.destination &&
-                instrument.interfaceIndex == datagram.interfaceIndex &&
-                instrument.answerUnicast)
+                instrument.interfaceIndex == datagram.interfaceIndex && instrument.answerUnicast)
                 answer(i, datagram.sender, datagram.senderPort);
         }
     }
@@ -83,6 +85,6 @@ void DiscoveryResponder::sendReply(int instrumentIndex, quint32 to, quint16 toPo
     const QByteArray reply = replyOf(instrument);
     for (int i = 0; i < instrument.repeat; ++i)
         m_port.send(instrument.ip, to, toPort, reply);
-    qCDebug(lcLab) << "instrument" << instrumentIndex << "answered" << instrument.repeat
-                   << "x" << reply.size() << "bytes";
+    qCDebug(lcLab) << "instrument" << instrumentIndex << "answered" << instrument.repeat << "x"
+                   << reply.size() << "bytes";
 }

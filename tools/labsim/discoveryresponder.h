@@ -15,8 +15,7 @@ class DiscoveryResponder : public LabService, public DatagramHandler
     Q_OBJECT
 
 public:
-    DiscoveryResponder(LabModel &model, LabStats &stats, UdpPort &port,
-                       QObject *parent = nullptr);
+    DiscoveryResponder(LabModel &model, LabStats &stats, UdpPort &port, QObject *parent = nullptr);
 
     QString serviceName() const override { return QStringLiteral("discovery"); }
     bool start(QString *error) override;

@@ -7,11 +7,12 @@
 #include "labstats.h"
 #include "udpport.h"
 
-IpSetupService::IpSetupService(LabModel &model, LabStats &stats, UdpPort &port,
-                               QObject *parent)
-    : LabService(parent), m_model(model), m_stats(stats), m_port(port)
-{
-}
+IpSetupService::IpSetupService(LabModel &model, LabStats &stats, UdpPort &port, QObject *parent)
+    : LabService(parent)
+    , m_model(model)
+    , m_stats(stats)
+    , m_port(port)
+{}
 
 bool IpSetupService::start(QString *)
 {

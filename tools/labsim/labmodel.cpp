@@ -21,9 +21,10 @@ class FieldReader
 {
 public:
     FieldReader(const QJsonObject &object, const QString &path, QString *error)
-        : m_object(object), m_path(path), m_error(error)
-    {
-    }
+        : m_object(object)
+        , m_path(path)
+        , m_error(error)
+    {}
 
     bool ok() const { return m_ok; }
     bool has(const QString &key) const
@@ -80,8 +81,8 @@ public:
         const double number = value.toDouble();
         if (!value.isDouble() || number != double(qint64(number)) || number < minimum ||
             number > maximum) {
-            fail(key, QStringLiteral("must be a whole number from %1 to %2").arg(minimum).arg(
-                          maximum));
+            fail(key,
+                 QStringLiteral("must be a whole number from %1 to %2").arg(minimum).arg(maximum));
             return fallback;
         }
         return int(number);
@@ -110,8 +111,9 @@ public:
         }
         const QString text = string(key);
         if (m_ok && !Ipv4::parseCidr(text, address, prefix))
-            fail(key, QStringLiteral("\"%1\" is not an address/prefix such as 192.168.1.1/23")
-                          .arg(text));
+            fail(key,
+                 QStringLiteral("\"%1\" is not an address/prefix such as 192.168.1.1/23")
+                         .arg(text));
         return m_ok;
     }
 
@@ -122,8 +124,8 @@ public:
         const QString text = string(key);
         QByteArray value;
         if (m_ok && !Ipv4::parseMac(text, &value))
-            fail(key, QStringLiteral("\"%1\" is not a MAC address such as 00:0A:35:01:02:0F")
-                          .arg(text));
+            fail(key,
+                 QStringLiteral("\"%1\" is not a MAC address such as 00:0A:35:01:02:0F").arg(text));
         return value;
     }
 
@@ -180,9 +182,12 @@ private:
     bool m_ok = true;
 };
 
-const QStringList BehaviourNames = {QStringLiteral("driver"),   QStringLiteral("silent"),
-                                    QStringLiteral("refuse"),   QStringLiteral("nodriver"),
-                                    QStringLiteral("trickle"),  QStringLiteral("nocr")};
+const QStringList BehaviourNames = {QStringLiteral("driver"),
+                                    QStringLiteral("silent"),
+                                    QStringLiteral("refuse"),
+                                    QStringLiteral("nodriver"),
+                                    QStringLiteral("trickle"),
+                                    QStringLiteral("nocr")};
 
 // A locally administered MAC made from the address, for entries that give none.
 QByteArray macFromAddress(quint8 second, quint32 address)
@@ -198,8 +203,8 @@ int interfaceFor(const QVector<LabInterface> &interfaces, quint32 address)
 {
     for (int i = 0; i < interfaces.size(); ++i) {
         const LabInterface &lab = interfaces.at(i);
-        if (lab.hasInstrumentNet && Ipv4::contains(lab.instrumentNet, lab.instrumentPrefix,
-                                                   address))
+        if (lab.hasInstrumentNet &&
+            Ipv4::contains(lab.instrumentNet, lab.instrumentPrefix, address))
             return i;
     }
     for (int i = 0; i < interfaces.size(); ++i) {
@@ -209,8 +214,7 @@ int interfaceFor(const QVector<LabInterface> &interfaces, quint32 address)
     return interfaces.size() == 1 ? 0 : -1;
 }
 
-int interfaceField(FieldReader &reader, const QVector<LabInterface> &interfaces,
-                   quint32 address)
+int interfaceField(FieldReader &reader, const QVector<LabInterface> &interfaces, quint32 address)
 {
     if (reader.has(QStringLiteral("interface"))) {
         const QString name = reader.string(QStringLiteral("interface"));
@@ -226,7 +230,7 @@ int interfaceField(FieldReader &reader, const QVector<LabInterface> &interfaces,
     if (index < 0) {
         reader.fail(QStringLiteral("ip"),
                     QStringLiteral("%1 lies on no interface; give \"interface\"")
-                        .arg(Ipv4::toString(address)));
+                            .arg(Ipv4::toString(address)));
         return 0;
     }
     return index;
@@ -263,8 +267,8 @@ bool LabModel::loadJson(const QByteArray &json, QString *error)
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         *error = QStringLiteral("not valid JSON at offset %1: %2")
-                     .arg(parseError.offset)
-                     .arg(parseError.errorString());
+                         .arg(parseError.offset)
+                         .arg(parseError.errorString());
         return false;
     }
     if (!document.isObject()) {
@@ -280,7 +284,8 @@ bool LabModel::loadJson(const QByteArray &json, QString *error)
 bool LabModel::parse(const QJsonObject &root, QString *error)
 {
     FieldReader top(root, QStringLiteral("lab"), error);
-    top.allowOnly({QStringLiteral("interfaces"), QStringLiteral("instruments"),
+    top.allowOnly({QStringLiteral("interfaces"),
+                   QStringLiteral("instruments"),
                    QStringLiteral("bridges")});
     const QJsonArray interfaces = top.array(QStringLiteral("interfaces"));
     const QJsonArray instruments = top.array(QStringLiteral("instruments"));
@@ -301,8 +306,10 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
             return false;
         }
         FieldReader reader(interfaces.at(i).toObject(), path, error);
-        reader.allowOnly({QStringLiteral("name"), QStringLiteral("address"),
-                          QStringLiteral("simAddress"), QStringLiteral("instrumentNet")});
+        reader.allowOnly({QStringLiteral("name"),
+                          QStringLiteral("address"),
+                          QStringLiteral("simAddress"),
+                          QStringLiteral("instrumentNet")});
         LabInterface lab;
         lab.simName = QStringLiteral("s%1").arg(i);
         lab.name = reader.string(QStringLiteral("name"));
@@ -312,10 +319,10 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
             reader.fail(QStringLiteral("name"),
                         QStringLiteral("\"%1\" is not a usable interface name (letters, digits, "
                                        "'_', '.', '-', at most 15)")
-                            .arg(lab.name));
+                                .arg(lab.name));
         else if (names.contains(lab.name))
-            reader.fail(QStringLiteral("name"), QStringLiteral("\"%1\" is used twice").arg(
-                                                    lab.name));
+            reader.fail(QStringLiteral("name"),
+                        QStringLiteral("\"%1\" is used twice").arg(lab.name));
         names.insert(lab.name);
         reader.cidr(QStringLiteral("address"), &lab.address, &lab.prefixLength, true);
         if (!reader.ok())
@@ -329,7 +336,7 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
             if (reader.ok() && simPrefix != lab.prefixLength)
                 reader.fail(QStringLiteral("simAddress"),
                             QStringLiteral("must have the prefix of address (/%1)")
-                                .arg(lab.prefixLength));
+                                    .arg(lab.prefixLength));
         } else {
             // The last usable address of the host's subnet.
             lab.simAddress = ((lab.address & mask) | ~mask) - 1;
@@ -337,14 +344,16 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
                 lab.simAddress -= 1;
         }
         if (reader.ok() && (!Ipv4::contains(lab.address, lab.prefixLength, lab.simAddress) ||
-                            lab.simAddress == lab.address ||
-                            (lab.simAddress & ~mask) == 0 || (lab.simAddress & ~mask) == ~mask))
+                            lab.simAddress == lab.address || (lab.simAddress & ~mask) == 0 ||
+                            (lab.simAddress & ~mask) == ~mask))
             reader.fail(QStringLiteral("simAddress"),
                         QStringLiteral("must be another host address of the subnet of %1")
-                            .arg(Ipv4::cidrToString(lab.address, lab.prefixLength)));
+                                .arg(Ipv4::cidrToString(lab.address, lab.prefixLength)));
         if (reader.has(QStringLiteral("instrumentNet"))) {
             lab.hasInstrumentNet = reader.cidr(QStringLiteral("instrumentNet"),
-                                               &lab.instrumentNet, &lab.instrumentPrefix, true);
+                                               &lab.instrumentNet,
+                                               &lab.instrumentPrefix,
+                                               true);
             if (reader.ok()) {
                 const quint32 netMask = Ipv4::prefixMask(lab.instrumentPrefix);
                 if ((lab.instrumentNet & ~netMask) != 0)
@@ -354,12 +363,12 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
                          !Ipv4::contains(lab.address, lab.prefixLength, lab.instrumentNet))
                     reader.fail(QStringLiteral("instrumentNet"),
                                 QStringLiteral("must lie inside the subnet of %1")
-                                    .arg(Ipv4::cidrToString(lab.address, lab.prefixLength)));
+                                        .arg(Ipv4::cidrToString(lab.address, lab.prefixLength)));
                 else if (Ipv4::contains(lab.instrumentNet, lab.instrumentPrefix, lab.address))
                     reader.fail(QStringLiteral("address"),
                                 QStringLiteral("must lie outside instrumentNet %1")
-                                    .arg(Ipv4::cidrToString(lab.instrumentNet,
-                                                            lab.instrumentPrefix)));
+                                        .arg(Ipv4::cidrToString(lab.instrumentNet,
+                                                                lab.instrumentPrefix)));
             }
         }
         for (const LabInterface &other : qAsConst(m_interfaces)) {
@@ -380,15 +389,28 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
             return false;
         }
         FieldReader reader(instruments.at(i).toObject(), path, error);
-        reader.allowOnly(
-            {QStringLiteral("interface"), QStringLiteral("ip"), QStringLiteral("reply"),
-             QStringLiteral("code"), QStringLiteral("mac"), QStringLiteral("mask"),
-             QStringLiteral("gateway"), QStringLiteral("dhcp"), QStringLiteral("commandPort"),
-             QStringLiteral("text"), QStringLiteral("moduleIdChars"), QStringLiteral("fwChars"),
-             QStringLiteral("serialHex"), QStringLiteral("moduleText"), QStringLiteral("rawHex"),
-             QStringLiteral("length"), QStringLiteral("answerBroadcast"),
-             QStringLiteral("answerUnicast"), QStringLiteral("repeat"), QStringLiteral("delayMs"),
-             QStringLiteral("json"), QStringLiteral("jsonText")});
+        reader.allowOnly({QStringLiteral("interface"),
+                          QStringLiteral("ip"),
+                          QStringLiteral("reply"),
+                          QStringLiteral("code"),
+                          QStringLiteral("mac"),
+                          QStringLiteral("mask"),
+                          QStringLiteral("gateway"),
+                          QStringLiteral("dhcp"),
+                          QStringLiteral("commandPort"),
+                          QStringLiteral("text"),
+                          QStringLiteral("moduleIdChars"),
+                          QStringLiteral("fwChars"),
+                          QStringLiteral("serialHex"),
+                          QStringLiteral("moduleText"),
+                          QStringLiteral("rawHex"),
+                          QStringLiteral("length"),
+                          QStringLiteral("answerBroadcast"),
+                          QStringLiteral("answerUnicast"),
+                          QStringLiteral("repeat"),
+                          QStringLiteral("delayMs"),
+                          QStringLiteral("json"),
+                          QStringLiteral("jsonText")});
         LabInstrument device;
         device.ip = reader.address(QStringLiteral("ip"), 0, true);
         if (!reader.ok())
@@ -411,18 +433,17 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
             reader.fail(QStringLiteral("code"),
                         QStringLiteral("\"%1\" is not four hexadecimal digits").arg(device.code));
         device.mac = reader.mac(QStringLiteral("mac"), macFromAddress(0x00, device.ip));
-        const quint32 defaultMask = lab.hasInstrumentNet
-                                        ? Ipv4::prefixMask(lab.instrumentPrefix)
-                                        : 0xFFFFFF00u;
+        const quint32 defaultMask =
+                lab.hasInstrumentNet ? Ipv4::prefixMask(lab.instrumentPrefix) : 0xFFFFFF00u;
         device.mask = reader.address(QStringLiteral("mask"), defaultMask);
         device.gateway = reader.address(QStringLiteral("gateway"), (device.ip & device.mask) | 1);
-        device.commandPort = quint16(reader.integer(QStringLiteral("commandPort"),
-                                                    Wire::DefaultCommandPort, 0, 65535));
+        device.commandPort = quint16(
+                reader.integer(QStringLiteral("commandPort"), Wire::DefaultCommandPort, 0, 65535));
 
         device.hasText = reader.has(QStringLiteral("text"));
         device.text = reader.string(QStringLiteral("text"));
-        device.moduleIdChars = reader.latin1(QStringLiteral("moduleIdChars"),
-                                             Wire::DevModuleIdLength);
+        device.moduleIdChars =
+                reader.latin1(QStringLiteral("moduleIdChars"), Wire::DevModuleIdLength);
         device.fwChars = reader.latin1(QStringLiteral("fwChars"), Wire::DevFirmwareLength);
         if (reader.has(QStringLiteral("serialHex"))) {
             device.serial = reader.hex(QStringLiteral("serialHex"));
@@ -430,8 +451,7 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
                 reader.fail(QStringLiteral("serialHex"),
                             QStringLiteral("must be four bytes (eight hexadecimal digits)"));
         }
-        device.moduleText = reader.latin1(QStringLiteral("moduleText"),
-                                          Wire::DevModuleTextLength);
+        device.moduleText = reader.latin1(QStringLiteral("moduleText"), Wire::DevModuleTextLength);
         if (device.hasText &&
             (reader.has(QStringLiteral("fwChars")) || reader.has(QStringLiteral("serialHex")) ||
              reader.has(QStringLiteral("moduleText"))))
@@ -476,9 +496,13 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
             return false;
         }
         FieldReader reader(bridges.at(i).toObject(), path, error);
-        reader.allowOnly({QStringLiteral("interface"), QStringLiteral("ip"), QStringLiteral("mac"),
-                          QStringLiteral("behaviour"), QStringLiteral("mver"),
-                          QStringLiteral("mrg"), QStringLiteral("trickleMs"),
+        reader.allowOnly({QStringLiteral("interface"),
+                          QStringLiteral("ip"),
+                          QStringLiteral("mac"),
+                          QStringLiteral("behaviour"),
+                          QStringLiteral("mver"),
+                          QStringLiteral("mrg"),
+                          QStringLiteral("trickleMs"),
                           QStringLiteral("replyLength")});
         LabBridge bridge;
         bridge.ip = reader.address(QStringLiteral("ip"), 0, true);
@@ -486,26 +510,25 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
             return false;
         bridge.interfaceIndex = interfaceField(reader, m_interfaces, bridge.ip);
         bridge.mac = reader.mac(QStringLiteral("mac"), macFromAddress(0x01, bridge.ip));
-        const QString behaviour = reader.string(QStringLiteral("behaviour"),
-                                                QStringLiteral("driver"));
+        const QString behaviour =
+                reader.string(QStringLiteral("behaviour"), QStringLiteral("driver"));
         const int behaviourIndex = BehaviourNames.indexOf(behaviour);
         if (behaviourIndex < 0)
             reader.fail(QStringLiteral("behaviour"),
                         QStringLiteral("\"%1\" is not one of %2")
-                            .arg(behaviour, BehaviourNames.join(QStringLiteral(", "))));
+                                .arg(behaviour, BehaviourNames.join(QStringLiteral(", "))));
         else
             bridge.behaviour = BridgeBehaviour(behaviourIndex);
         bridge.mver = reader.string(QStringLiteral("mver"), bridge.mver);
         bridge.mrg = reader.string(QStringLiteral("mrg"), bridge.mrg);
-        bridge.trickleMs = reader.integer(QStringLiteral("trickleMs"), bridge.trickleMs, 0,
-                                          10000);
-        bridge.replyLength = reader.integer(QStringLiteral("replyLength"), bridge.replyLength, 0,
-                                            Wire::MaxDatagram);
+        bridge.trickleMs = reader.integer(QStringLiteral("trickleMs"), bridge.trickleMs, 0, 10000);
+        bridge.replyLength = reader.integer(
+                QStringLiteral("replyLength"), bridge.replyLength, 0, Wire::MaxDatagram);
         if (reader.ok() && bridge.behaviour != BridgeBehaviour::Refuse) {
             if (listening.contains(bridge.ip))
                 reader.fail(QStringLiteral("ip"),
                             QStringLiteral("%1 already carries a listening bridge")
-                                .arg(Ipv4::toString(bridge.ip)));
+                                    .arg(Ipv4::toString(bridge.ip)));
             listening.insert(bridge.ip);
         }
         if (!reader.ok())
@@ -521,8 +544,7 @@ QJsonObject LabModel::toJson() const
     for (const LabInterface &lab : m_interfaces) {
         QJsonObject object;
         object.insert(QStringLiteral("name"), lab.name);
-        object.insert(QStringLiteral("address"),
-                      Ipv4::cidrToString(lab.address, lab.prefixLength));
+        object.insert(QStringLiteral("address"), Ipv4::cidrToString(lab.address, lab.prefixLength));
         object.insert(QStringLiteral("simAddress"),
                       Ipv4::cidrToString(lab.simAddress, lab.prefixLength));
         if (lab.hasInstrumentNet)
@@ -535,9 +557,9 @@ QJsonObject LabModel::toJson() const
         QJsonObject object;
         object.insert(QStringLiteral("interface"), interfaceName(device.interfaceIndex));
         object.insert(QStringLiteral("ip"), Ipv4::toString(device.ip));
-        object.insert(QStringLiteral("reply"), device.form == ReplyForm::Ms2
-                                                   ? QStringLiteral("ms2")
-                                                   : QStringLiteral("dev"));
+        object.insert(QStringLiteral("reply"),
+                      device.form == ReplyForm::Ms2 ? QStringLiteral("ms2")
+                                                    : QStringLiteral("dev"));
         object.insert(QStringLiteral("code"), device.code);
         object.insert(QStringLiteral("mac"), Ipv4::macToString(device.mac));
         object.insert(QStringLiteral("mask"), Ipv4::toString(device.mask));
@@ -605,28 +627,29 @@ QStringList LabModel::netnsCommands(const QString &prefix) const
         // Instruments may be moved out of every routed subnet and still answer broadcasts, so
         // no reverse-path filter; IPv6 only adds chatter on the links.
         for (const QString &conf : {QStringLiteral("all"), QStringLiteral("default")}) {
-            commands << QStringLiteral("ip netns exec %1 sysctl -qw net.ipv4.conf.%2.rp_filter=0")
-                            .arg(ns, conf);
+            commands << QStringLiteral("ip netns exec %1 sysctl -qew net.ipv4.conf.%2.rp_filter=0")
+                                .arg(ns, conf);
             commands << QStringLiteral(
-                            "ip netns exec %1 sysctl -qw net.ipv6.conf.%2.disable_ipv6=1")
-                            .arg(ns, conf);
+                                "ip netns exec %1 sysctl -qew net.ipv6.conf.%2.disable_ipv6=1")
+                                .arg(ns, conf);
         }
         commands << QStringLiteral("ip -n %1 link set lo up").arg(ns);
     }
     for (const LabInterface &lab : m_interfaces) {
         commands << QStringLiteral("ip -n %1 link add %2 type veth peer name %3 netns %4")
-                        .arg(host, lab.name, lab.simName, sim);
+                            .arg(host, lab.name, lab.simName, sim);
         commands << QStringLiteral("ip -n %1 addr add %2 dev %3")
-                        .arg(host, Ipv4::cidrToString(lab.address, lab.prefixLength), lab.name);
+                            .arg(host, Ipv4::cidrToString(lab.address, lab.prefixLength), lab.name);
         commands << QStringLiteral("ip -n %1 addr add %2 dev %3")
-                        .arg(sim, Ipv4::cidrToString(lab.simAddress, lab.prefixLength),
-                             lab.simName);
+                            .arg(sim,
+                                 Ipv4::cidrToString(lab.simAddress, lab.prefixLength),
+                                 lab.simName);
         commands << QStringLiteral("ip -n %1 link set %2 up").arg(host, lab.name);
         commands << QStringLiteral("ip -n %1 link set %2 up").arg(sim, lab.simName);
         if (lab.hasInstrumentNet)
             commands << QStringLiteral("ip -n %1 route add local %2 dev lo")
-                            .arg(sim, Ipv4::cidrToString(lab.instrumentNet,
-                                                         lab.instrumentPrefix));
+                                .arg(sim,
+                                     Ipv4::cidrToString(lab.instrumentNet, lab.instrumentPrefix));
     }
     return commands;
 }

@@ -10,9 +10,9 @@
 
 struct LabInterface
 {
-    QString name;           // host-side name, as the application sees it
-    QString simName;        // sim-side peer of the veth pair
-    quint32 address = 0;    // host address
+    QString name;        // host-side name, as the application sees it
+    QString simName;     // sim-side peer of the veth pair
+    quint32 address = 0; // host address
     int prefixLength = 0;
     quint32 simAddress = 0; // the simulator's own address on the link
     bool hasInstrumentNet = false;
@@ -46,7 +46,7 @@ struct LabInstrument
     QByteArray serial; // four bytes
     QString moduleText;
     bool hasRaw = false;
-    QByteArray raw;        // sent instead of the reply form
+    QByteArray raw;  // sent instead of the reply form
     int length = -1; // -1: natural length of the reply form
     bool answerBroadcast = true;
     bool answerUnicast = true;

@@ -17,11 +17,11 @@
 #include <net/if.h>
 
 LabSimulator::LabSimulator(const LabModel &model, QObject *parent)
-    : QObject(parent),
-      m_model(model),
-      m_stats(m_model),
-      m_discoveryPort(new UdpPort(Wire::DiscoveryPort, m_model, m_stats, this)),
-      m_bridgePort(new UdpPort(Wire::BridgePort, m_model, m_stats, this))
+    : QObject(parent)
+    , m_model(model)
+    , m_stats(m_model)
+    , m_discoveryPort(new UdpPort(Wire::DiscoveryPort, m_model, m_stats, this))
+    , m_bridgePort(new UdpPort(Wire::BridgePort, m_model, m_stats, this))
 {
     registerServices();
 }
@@ -56,14 +56,16 @@ bool LabSimulator::start(const QString &controlPath, QString *error)
     }
     if (!controlPath.isEmpty()) {
         m_control = new ControlServer(m_model, m_stats, this);
-        connect(m_control, &ControlServer::quitRequested, this, &LabSimulator::quitRequested,
+        connect(m_control,
+                &ControlServer::quitRequested,
+                this,
+                &LabSimulator::quitRequested,
                 Qt::QueuedConnection);
         if (!m_control->listen(controlPath, error))
             return false;
     }
     qCDebug(lcLab) << "lab up:" << m_model.instruments().size() << "instruments,"
-                   << m_model.bridges().size() << "bridges," << m_services.size()
-                   << "services";
+                   << m_model.bridges().size() << "bridges," << m_services.size() << "services";
     return true;
 }
 
@@ -87,7 +89,8 @@ bool LabSimulator::mapInterfaces(QHash<int, int> *interfaceOfIfindex, QString *e
         if (ifindex == 0) {
             *error = QStringLiteral("no link carries %1 for interface %2; run inside the lab's "
                                     "sim namespace (lumetra-lab)")
-                         .arg(Ipv4::toString(interfaces.at(i).simAddress), interfaces.at(i).name);
+                             .arg(Ipv4::toString(interfaces.at(i).simAddress),
+                                  interfaces.at(i).name);
             return false;
         }
         interfaceOfIfindex->insert(ifindex, i);

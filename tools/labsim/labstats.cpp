@@ -10,7 +10,8 @@ const int MaxRecords = 10000;
 
 } // namespace
 
-LabStats::LabStats(const LabModel &model) : m_model(model)
+LabStats::LabStats(const LabModel &model)
+    : m_model(model)
 {
     reset();
 }

@@ -23,8 +23,8 @@ struct Subnet
 };
 
 const Subnet Subnets[] = {
-    {"lab0", "192.168.1.1/23", "192.168.1.254/23", "192.168.0.0/24", 0xC0A80000u},
-    {"lab1", "10.20.1.1/23", "10.20.1.254/23", "10.20.0.0/24", 0x0A140000u},
+        {"lab0", "192.168.1.1/23", "192.168.1.254/23", "192.168.0.0/24", 0xC0A80000u},
+        {"lab1", "10.20.1.1/23", "10.20.1.254/23", "10.20.0.0/24", 0x0A140000u},
 };
 
 QByteArray line(const QJsonObject &object)
@@ -44,28 +44,29 @@ QJsonObject instrument(const Subnet &subnet, int subnetIndex, int n)
     QJsonObject object;
     object.insert(QStringLiteral("interface"), QLatin1String(subnet.name));
     object.insert(QStringLiteral("ip"), Ipv4::toString(ip));
-    object.insert(QStringLiteral("mac"), QStringLiteral("00:0A:35:%1:%2:%3")
-                                             .arg(hex2(subnetIndex), hex2(n >> 8), hex2(n)));
+    object.insert(
+            QStringLiteral("mac"),
+            QStringLiteral("00:0A:35:%1:%2:%3").arg(hex2(subnetIndex), hex2(n >> 8), hex2(n)));
     switch (n % 8) {
     case 0:
     case 1:
-        object.insert(QStringLiteral("code"), n % 8 ? QStringLiteral("1400")
-                                                    : QStringLiteral("1100"));
-        object.insert(QStringLiteral("text"), QStringLiteral("2.14\r\nPS-%1\r\nMOD-%2\r\n\r\n0\r\n")
-                                                  .arg(serial, 5, 10, QLatin1Char('0'))
-                                                  .arg(n));
+        object.insert(QStringLiteral("code"),
+                      n % 8 ? QStringLiteral("1400") : QStringLiteral("1100"));
+        object.insert(QStringLiteral("text"),
+                      QStringLiteral("2.14\r\nPS-%1\r\nMOD-%2\r\n\r\n0\r\n")
+                              .arg(serial, 5, 10, QLatin1Char('0'))
+                              .arg(n));
         break;
     case 2:
     case 3:
-        object.insert(QStringLiteral("code"), n % 8 == 2 ? QStringLiteral("2100")
-                                                         : QStringLiteral("2180"));
-        object.insert(QStringLiteral("moduleIdChars"), QStringLiteral("B%1").arg(n % 1000, 3,
-                                                                                10,
-                                                                                QLatin1Char('0')));
+        object.insert(QStringLiteral("code"),
+                      n % 8 == 2 ? QStringLiteral("2100") : QStringLiteral("2180"));
+        object.insert(QStringLiteral("moduleIdChars"),
+                      QStringLiteral("B%1").arg(n % 1000, 3, 10, QLatin1Char('0')));
         object.insert(QStringLiteral("fwChars"), QStringLiteral("1203"));
-        object.insert(QStringLiteral("serialHex"), QStringLiteral("%1").arg(
-                                                       0x01418000 + serial, 8, 16,
-                                                       QLatin1Char('0')).toUpper());
+        object.insert(
+                QStringLiteral("serialHex"),
+                QStringLiteral("%1").arg(0x01418000 + serial, 8, 16, QLatin1Char('0')).toUpper());
         break;
     case 4:
         object.insert(QStringLiteral("code"), QStringLiteral("3100"));
@@ -75,13 +76,12 @@ QJsonObject instrument(const Subnet &subnet, int subnetIndex, int n)
         break;
     case 5:
         object.insert(QStringLiteral("code"), QStringLiteral("1600"));
-        object.insert(QStringLiteral("moduleIdChars"), QStringLiteral("Q%1").arg(n % 1000, 3,
-                                                                                10,
-                                                                                QLatin1Char('0')));
+        object.insert(QStringLiteral("moduleIdChars"),
+                      QStringLiteral("Q%1").arg(n % 1000, 3, 10, QLatin1Char('0')));
         object.insert(QStringLiteral("fwChars"), QStringLiteral("1010"));
-        object.insert(QStringLiteral("serialHex"), QStringLiteral("%1").arg(
-                                                       0x01418000 + serial, 8, 16,
-                                                       QLatin1Char('0')).toUpper());
+        object.insert(
+                QStringLiteral("serialHex"),
+                QStringLiteral("%1").arg(0x01418000 + serial, 8, 16, QLatin1Char('0')).toUpper());
         break;
     case 6:
         object.insert(QStringLiteral("code"), QStringLiteral("6100"));
@@ -109,13 +109,13 @@ QJsonObject bridge(const Subnet &subnet, int subnetIndex, int n)
     QJsonObject object;
     object.insert(QStringLiteral("interface"), QLatin1String(subnet.name));
     object.insert(QStringLiteral("ip"), Ipv4::toString(ip));
-    object.insert(QStringLiteral("mac"),
-                  QStringLiteral("00:20:4A:%1:%2:%3").arg(hex2(subnetIndex), hex2(n >> 8),
-                                                          hex2(n)));
+    object.insert(
+            QStringLiteral("mac"),
+            QStringLiteral("00:20:4A:%1:%2:%3").arg(hex2(subnetIndex), hex2(n >> 8), hex2(n)));
     // Most modules front a driver; every fifth has none behind it.
     const bool driver = n % 5 != 4;
-    object.insert(QStringLiteral("behaviour"), driver ? QStringLiteral("driver")
-                                                      : QStringLiteral("nodriver"));
+    object.insert(QStringLiteral("behaviour"),
+                  driver ? QStringLiteral("driver") : QStringLiteral("nodriver"));
     if (driver) {
         object.insert(QStringLiteral("mver"), QStringLiteral("#MVER:VARNOX:0:2.05"));
         object.insert(QStringLiteral("mrg"),
@@ -153,6 +153,5 @@ QByteArray largeLabJson()
             bridges << line(bridge(subnet, s, n));
     }
     return "{\n" + section("interfaces", interfaces, false) +
-           section("instruments", instruments, false) + section("bridges", bridges, true) +
-           "}\n";
+           section("instruments", instruments, false) + section("bridges", bridges, true) + "}\n";
 }

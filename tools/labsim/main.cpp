@@ -7,7 +7,6 @@
 #include "largelab.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -21,10 +20,10 @@
 namespace {
 
 const char Usage[] =
-    "usage: lumetra-labsim LAB.json [--control PATH] [--ready-file PATH] [--verbose]\n"
-    "       lumetra-labsim --check LAB.json\n"
-    "       lumetra-labsim --netns-commands LAB.json PREFIX\n"
-    "       lumetra-labsim --generate-large\n";
+        "usage: lumetra-labsim LAB.json [--control PATH] [--ready-file PATH] [--verbose]\n"
+        "       lumetra-labsim --check LAB.json\n"
+        "       lumetra-labsim --netns-commands LAB.json PREFIX\n"
+        "       lumetra-labsim --generate-large\n";
 
 int signalPipe[2] = {-1, -1};
 
@@ -45,11 +44,6 @@ int usage()
 {
     std::fputs(Usage, stderr);
     return 2;
-}
-
-bool loadLab(const QString &path, LabModel *model, QString *error)
-{
-    return model->loadFile(path, error);
 }
 
 bool writeReadyFile(const QString &path, QString *error)
@@ -93,11 +87,13 @@ int main(int argc, char *argv[])
             return usage();
         LabModel model;
         QString error;
-        if (!loadLab(args.at(1), &model, &error))
+        if (!model.loadFile(args.at(1), &error))
             return fail(error);
         std::printf("%s: %d interfaces, %d instruments, %d bridges\n",
-                    qPrintable(args.at(1)), model.interfaces().size(),
-                    model.instruments().size(), model.bridges().size());
+                    qPrintable(args.at(1)),
+                    model.interfaces().size(),
+                    model.instruments().size(),
+                    model.bridges().size());
         return 0;
     }
     if (mode == QLatin1String("--netns-commands")) {
@@ -105,10 +101,10 @@ int main(int argc, char *argv[])
             return usage();
         if (!LabModel::isValidPrefix(args.at(2)))
             return fail(QStringLiteral("prefix \"%1\" must be 1 to 32 letters, digits, '_' or '-'")
-                            .arg(args.at(2)));
+                                .arg(args.at(2)));
         LabModel model;
         QString error;
-        if (!loadLab(args.at(1), &model, &error))
+        if (!model.loadFile(args.at(1), &error))
             return fail(error);
         for (const QString &command : model.netnsCommands(args.at(2)))
             std::printf("%s\n", qPrintable(command));
@@ -140,15 +136,14 @@ int main(int argc, char *argv[])
 
     LabModel model;
     QString error;
-    if (!loadLab(labPath, &model, &error))
+    if (!model.loadFile(labPath, &error))
         return fail(error);
 
     // SIGTERM and SIGINT end the event loop, so the control socket file is removed on the way.
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return fail(QStringLiteral("signal pipe"));
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app,
-                     &QCoreApplication::quit);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     std::signal(SIGPIPE, SIG_IGN);

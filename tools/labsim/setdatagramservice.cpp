@@ -7,11 +7,15 @@
 #include "setdatagram.h"
 #include "udpport.h"
 
-SetDatagramService::SetDatagramService(LabModel &model, LabStats &stats, UdpPort &port,
+SetDatagramService::SetDatagramService(LabModel &model,
+                                       LabStats &stats,
+                                       UdpPort &port,
                                        QObject *parent)
-    : LabService(parent), m_model(model), m_stats(stats), m_port(port)
-{
-}
+    : LabService(parent)
+    , m_model(model)
+    , m_stats(stats)
+    , m_port(port)
+{}
 
 bool SetDatagramService::start(QString *)
 {
@@ -49,11 +53,11 @@ bool SetDatagramService::handleDatagram(const InboundDatagram &datagram)
             update(QStringLiteral("IP"), Ipv4::toString(request.ip));
             update(QStringLiteral("NETMASK"), Ipv4::toString(request.mask));
             update(QStringLiteral("GATEWAY"), Ipv4::toString(request.gateway));
-            update(QStringLiteral("DHCP"), instrument.dhcp ? QStringLiteral("1")
-                                                           : QStringLiteral("0"));
+            update(QStringLiteral("DHCP"),
+                   instrument.dhcp ? QStringLiteral("1") : QStringLiteral("0"));
             applied = true;
-            qCDebug(lcLab).noquote() << "instrument" << Ipv4::macToString(request.mac)
-                                     << "now at" << Ipv4::toString(request.ip);
+            qCDebug(lcLab).noquote() << "instrument" << Ipv4::macToString(request.mac) << "now at"
+                                     << Ipv4::toString(request.ip);
         }
     }
     m_stats.recordSetDatagram(datagram, applied);

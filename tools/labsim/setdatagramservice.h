@@ -14,8 +14,7 @@ class SetDatagramService : public LabService, public DatagramHandler
     Q_OBJECT
 
 public:
-    SetDatagramService(LabModel &model, LabStats &stats, UdpPort &port,
-                       QObject *parent = nullptr);
+    SetDatagramService(LabModel &model, LabStats &stats, UdpPort &port, QObject *parent = nullptr);
 
     QString serviceName() const override { return QStringLiteral("set datagrams"); }
     bool start(QString *error) override;

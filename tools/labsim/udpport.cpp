@@ -37,9 +37,11 @@ void setBuffer(int fd, int forced, int plain)
 } // namespace
 
 UdpPort::UdpPort(quint16 port, const LabModel &model, LabStats &stats, QObject *parent)
-    : QObject(parent), m_port(port), m_model(model), m_stats(stats)
-{
-}
+    : QObject(parent)
+    , m_port(port)
+    , m_model(model)
+    , m_stats(stats)
+{}
 
 UdpPort::~UdpPort()
 {
@@ -63,14 +65,14 @@ bool UdpPort::open(const QHash<int, int> &interfaceOfIfindex, QString *error)
     setBuffer(m_fd, SO_RCVBUFFORCE, SO_RCVBUF);
     setBuffer(m_fd, SO_SNDBUFFORCE, SO_SNDBUF);
 
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(m_port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
         *error = QStringLiteral("UDP port %1: %2")
-                     .arg(m_port)
-                     .arg(QString::fromLocal8Bit(strerror(errno)));
+                         .arg(m_port)
+                         .arg(QString::fromLocal8Bit(strerror(errno)));
         ::close(m_fd);
         m_fd = -1;
         return false;
@@ -89,9 +91,9 @@ bool UdpPort::receive(InboundDatagram *datagram)
 {
     static char buffer[Wire::MaxDatagram + 1];
     char control[CMSG_SPACE(sizeof(in_pktinfo))];
-    sockaddr_in sender {};
-    iovec vector {buffer, sizeof buffer};
-    msghdr message {};
+    sockaddr_in sender{};
+    iovec vector{buffer, sizeof buffer};
+    msghdr message{};
     message.msg_name = &sender;
     message.msg_namelen = sizeof sender;
     message.msg_iov = &vector;
@@ -118,8 +120,7 @@ bool UdpPort::receive(InboundDatagram *datagram)
     datagram->broadcast = datagram->destination == 0xFFFFFFFFu;
     if (datagram->interfaceIndex >= 0) {
         const LabInterface &lab = m_model.interfaces().at(datagram->interfaceIndex);
-        datagram->broadcast = datagram->broadcast ||
-                              datagram->destination == lab.subnetBroadcast();
+        datagram->broadcast = datagram->broadcast || datagram->destination == lab.subnetBroadcast();
     }
     return true;
 }
@@ -144,22 +145,21 @@ void UdpPort::onActivated()
         }
         if (!taken) {
             m_stats.countOther();
-            qCDebug(lcLab) << "port" << m_port << "ignored" << datagram.payload.size()
-                           << "bytes";
+            qCDebug(lcLab) << "port" << m_port << "ignored" << datagram.payload.size() << "bytes";
         }
     }
 }
 
 bool UdpPort::send(quint32 from, quint32 to, quint16 toPort, const QByteArray &payload)
 {
-    sockaddr_in target {};
+    sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = htons(toPort);
     target.sin_addr.s_addr = htonl(to);
 
     char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    iovec vector {const_cast<char *>(payload.constData()), size_t(payload.size())};
-    msghdr message {};
+    iovec vector{const_cast<char *>(payload.constData()), size_t(payload.size())};
+    msghdr message{};
     message.msg_name = &target;
     message.msg_namelen = sizeof target;
     message.msg_iov = &vector;
@@ -170,7 +170,7 @@ bool UdpPort::send(quint32 from, quint32 to, quint16 toPort, const QByteArray &p
     header->cmsg_level = IPPROTO_IP;
     header->cmsg_type = IP_PKTINFO;
     header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-    in_pktinfo info {};
+    in_pktinfo info{};
     info.ipi_spec_dst.s_addr = htonl(from);
     std::memcpy(CMSG_DATA(header), &info, sizeof info);
 
@@ -180,7 +180,7 @@ bool UdpPort::send(quint32 from, quint32 to, quint16 toPort, const QByteArray &p
             return true;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd waiting {m_fd, POLLOUT, 0};
+            pollfd waiting{m_fd, POLLOUT, 0};
             ::poll(&waiting, 1, SendRetryWaitMs);
         } else if (errno == ENOBUFS || errno == EINTR) {
             ::usleep(SendRetryWaitMs * 1000);

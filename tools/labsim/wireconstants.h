@@ -51,8 +51,8 @@ constexpr int BridgeQueryLength = 4;
 constexpr unsigned char BridgeReplyOpcode[] = {0x00, 0x00, 0x00, 0xF7};
 constexpr int BridgeReplyLength = 30;
 constexpr int BridgeReplyMacOffset = 24;
-constexpr unsigned char IpSetupPrefix[] = {0x00, 0x00, 0x00, 0xFC, 'I', 'P', '-', 'S', 'E', 'T',
-                                           'U', 'P', 0x00, 0x00};
+constexpr unsigned char IpSetupPrefix[] = {
+        0x00, 0x00, 0x00, 0xFC, 'I', 'P', '-', 'S', 'E', 'T', 'U', 'P', 0x00, 0x00};
 constexpr int IpSetupPrefixLength = 14;
 constexpr int IpSetupLength = 20;
 constexpr int IpSetupMacTailOffset = 14;
