@@ -1,9 +1,684 @@
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "catalog.h"
+#include "client.h"
+#include "dialog.h"
+#include "iptablewidgetitem.h"
+#include "messageboxes.h"
+#include "networkinterfaces.h"
+#include "uiresources.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QHostAddress>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QTimer>
+
+namespace {
+
+constexpr int splashTimeMs = 2000;
+
+const char styleSheetPath[] = ":/files/resources/styleSheet.qss";
+const char selectedButtonStylePath[] = ":/files/resources/btnSelected.qss";
+const char changelogPath[] = ":/otherFiles/changelogNEW.md";
+const char supportedDevicesPath[] = ":/files/resources/supportedDevices";
+const char aboutPath[] = ":/files/resources/about";
+
+// Inside the home folder.
+const char previousInstallationFolder[] = "Quorvix/Lumetra";
+
+enum MainPage { DevicePage = 0, HomePage = 1 };
+enum RightPage { UpdatePage = 0, InfoPage = 1, ConfigurePage = 2 };
+enum DeviceColumn {
+    SelectionColumn = 0,
+    IconColumn = 1,
+    GroupColumn = 2,
+    ModuleIdColumn = 3,
+    IpColumn = 4,
+    FirmwareColumn = 5
+};
+
+constexpr int devicePictureSize = 90;
+constexpr int selectionColumnWidth = 80;
+constexpr int iconColumnWidth = 96;
+constexpr int infoLabelColumnWidth = 150;
+constexpr int infoValueColumnWidth = 280;
+
+// The configuration table: three address rows, then the DHCP row.
+constexpr int configAddressRows = 3;
+constexpr int configDhcpRow = 3;
+constexpr int configRows = 4;
+const QColor lockedTextColour(128, 128, 128);
+
+QString readStyle(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(file.readAll());
+}
+
+// The group digit of a device code: its first digit, with 4 (the driver and its bridge) counted
+// as 1 (power supplies); 0 when the code does not start with a digit.
+int deviceGroupDigit(const QString &code)
+{
+    if (code.isEmpty() || code.at(0) < QLatin1Char('0') || code.at(0) > QLatin1Char('9'))
+        return 0;
+    const int digit = code.at(0).unicode() - '0';
+    return digit == 4 ? 1 : digit;
+}
+
+bool servesWebInterface(const QString &code)
+{
+    return isPowerSupply(code) && !isVarnoxDevice(code) && !isQuenchDetector(code);
+}
+
+QString infoLabel(int key)
+{
+    return QCoreApplication::translate(infoLabelsContext, infoLabels.value(key).toLatin1().constData());
+}
+
+QString dhcpText(const QString &dhcp)
+{
+    if (dhcp == QLatin1String("1"))
+        return MainWindow::tr("ON");
+    if (dhcp == QLatin1String("0"))
+        return MainWindow::tr("OFF");
+    return MainWindow::tr("Not Available");
+}
+
+// Removes an entry without ever following a link: a link goes as a link (never its target), a
+// folder with everything in it. Returns false when anything stayed; the rest is removed anyway.
+bool removeEntry(const QFileInfo &entry)
+{
+    const QString path = entry.absoluteFilePath();
+    // Asked before isDir(), which follows links.
+    if (entry.isSymLink() || entry.isJunction())
+        return QFile::remove(path) || QDir().rmdir(path);
+    if (!entry.isDir()) {
+        if (QFile::remove(path))
+            return true;
+        // A read-only file cannot be deleted on Windows.
+        return QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteUser)
+                && QFile::remove(path);
+    }
+    bool removedAll = true;
+    const QFileInfoList children = QDir(path).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &child : children)
+        removedAll = removeEntry(child) && removedAll;
+    return QDir().rmdir(path) && removedAll;
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+    , fwDefaultDir(QDir::currentPath())
 {
-    setWindowTitle(tr("Lumetra"));
+    client = std::make_unique<Client>();
+    networkInterfaces = std::make_unique<NetworkInterfaces>();
+    networkInterfaces->refreshInterfaces();
+    setUrlOpener(nullptr);
+
+    initUiResources();
+    ui->setupUi(this);
+    const QList<QPushButton *> buttons = findChildren<QPushButton *>();
+    for (QPushButton *button : buttons)
+        button->installEventFilter(this);
+
+    client->scanTime = config.scanTime();
+    client->sendUnicast = config.sendUnicast();
+    client->startIp = config.startIp();
+    client->endIp = config.endIp();
+    client->setNThreads(config.nThreads());
+    client->waitWritten = config.waitWritten();
+    client->waitRead = config.waitRead();
+    client->waitConnected = config.waitConnected();
+    updateTimeout = config.updateTimeout();
+    manualIpOption = config.manualIp();
+    fwDefaultDir = config.fwDefaultDir();
+
+    if (!manualIpOption)
+        ui->frameManualIp->hide();
+
+    onHideFilterComboBox();
+
+    ui->progressBar->setValue(0);
+    ui->progressBarFirmware->setValue(0);
+
+    lockConfigCells();
+    updateFirmwareSelectors();
+    highlightPageButtons(true, false, false);
+    resetConfigureTable();
+
+    QTableWidget *table = ui->tableWidgetDeviceFirstTable;
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(SelectionColumn, QHeaderView::Fixed);
+    header->resizeSection(SelectionColumn, selectionColumnWidth);
+    header->setSectionResizeMode(IconColumn, QHeaderView::Fixed);
+    header->resizeSection(IconColumn, iconColumnWidth);
+    for (int column : {GroupColumn, ModuleIdColumn, IpColumn})
+        header->setSectionResizeMode(column, QHeaderView::Stretch);
+    table->hideColumn(SelectionColumn);
+
+    ui->frameDevIP->hide();
+    ui->frameWeb->hide();
+    ui->tableInfo->setColumnWidth(0, infoLabelColumnWidth);
+    ui->tableInfo->setColumnWidth(1, infoValueColumnWidth);
+
+    qApp->setStyleSheet(readStyle(QLatin1String(styleSheetPath)));
+
+    checkPreviousInstallation();
+
+    splashTimer = new QTimer(this);
+    connect(splashTimer, &QTimer::timeout, this, &MainWindow::timeout);
+    splashTimer->start(splashTimeMs);
+    showMainPage(HomePage);
+
+    connect(ui->filterBtn, &QPushButton::released, this, &MainWindow::onHideFilterComboBox);
+    connect(ui->actionApply_Filter, &QAction::triggered, this, &MainWindow::onHideFilterComboBox);
+    connect(ui->comboBoxDeviceFilter, &QComboBox::currentTextChanged, this,
+            &MainWindow::onHideDevice);
+    connect(ui->scanBtn, &QPushButton::released, this, &MainWindow::onScanDevices);
+    connect(ui->actionNew_Scan, &QAction::triggered, this, &MainWindow::onScanDevices);
+    connect(ui->infoBtn, &QPushButton::released, this, &MainWindow::onShowAdditionalInfoPage);
+    connect(client.get(), &Client::signalUpdateProgressBar, this,
+            &MainWindow::onUpdateScanProgressBar);
+    connect(ui->configBtn, &QPushButton::released, this, &MainWindow::onShowConfigureDevicePage);
+    connect(ui->webBtn, &QPushButton::released, this, &MainWindow::onOpenWebInterface);
+    connect(ui->actionChangelog, &QAction::triggered, this, &MainWindow::onShowChangelog);
+    connect(ui->actionAbout, &QAction::triggered, this, &MainWindow::onShowAbout);
+    connect(ui->actionShow_supported_devices, &QAction::triggered, this,
+            &MainWindow::onShowSupportedDev);
+    connect(ui->actionQuit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(ui->actionToogle_Full_Screen, &QAction::triggered, this, &MainWindow::onFullScreen);
+    connect(ui->actionSelect_network_interfaces, &QAction::triggered, this,
+            &MainWindow::onShowNetworksTable);
+
+    // The pages rely on this order of the selection handlers.
+    connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onWriteAddInfo);
+    // The configuration page's onShowDeviceNetwSet() and onEnableSave() take this place, in this
+    // order; onEnableSave() then also notes the first selection.
+    connect(table, &QTableWidget::itemSelectionChanged, this,
+            [this] { firstSelectionPending = false; });
+    connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onChangeFilterLabel);
+    connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onShowWebInterface);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::setUrlOpener(UrlOpener opener)
+{
+    urlOpener = opener ? std::move(opener)
+                       : UrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        if (auto *button = qobject_cast<QPushButton *>(watched)) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                button->click();
+                return true;
+            }
+            if (key == Qt::Key_Space)
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::timeout()
+{
+    splashTimer->stop();
+    showMainPage(DevicePage);
+}
+
+void MainWindow::showMainPage(int index)
+{
+    ui->stackedWidget->setCurrentIndex(index);
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::highlightPageButtons(bool info, bool update, bool config)
+{
+    const QString style = readStyle(QLatin1String(selectedButtonStylePath));
+    ui->infoBtn->setStyleSheet(info ? style : QString());
+    ui->updateBtn->setStyleSheet(update ? style : QString());
+    ui->configBtn->setStyleSheet(config ? style : QString());
+}
+
+void MainWindow::highlightFilterButton(bool highlighted)
+{
+    ui->filterBtn->setStyleSheet(highlighted ? readStyle(QLatin1String(selectedButtonStylePath))
+                                             : QString());
+}
+
+void MainWindow::setUpdateControlsEnabled(bool enabled)
+{
+    if (!ui->checkBoxManualIP->isChecked())
+        ui->tableWidgetDeviceFirstTable->setEnabled(enabled);
+    ui->scanBtn->setEnabled(enabled);
+    ui->actionNew_Scan->setEnabled(enabled);
+    ui->infoBtn->setEnabled(enabled);
+    ui->configBtn->setEnabled(enabled);
+    ui->updateBtn->setEnabled(enabled);
+    ui->updateFwBtn->setEnabled(enabled);
+    ui->updateFw2Btn->setEnabled(enabled);
+    ui->chooseFirmwareBtn->setEnabled(enabled);
+    ui->chooseFirmware2Btn->setEnabled(enabled);
+    ui->lineEditFirmware1->setEnabled(enabled);
+    ui->lineEditFirmware2->setEnabled(enabled);
+    ui->tableDeviceConfig->setEnabled(enabled);
+    ui->saveConfBtn->setEnabled(enabled);
+    ui->checkBoxManualIP->setEnabled(enabled);
+    ui->lineEditSetManualIP->setEnabled(enabled);
+}
+
+void MainWindow::onShowAdditionalInfoPage()
+{
+    ui->infoBtn->setEnabled(false);
+    ui->updateBtn->setEnabled(true);
+    ui->configBtn->setEnabled(true);
+    highlightPageButtons(true, false, false);
+    switchFilterOff();
+    ui->stackedWidgetPageRight->setCurrentIndex(InfoPage);
+    ui->tableWidgetDeviceFirstTable->hideColumn(SelectionColumn);
+}
+
+void MainWindow::onShowConfigureDevicePage()
+{
+    ui->infoBtn->setEnabled(true);
+    ui->updateBtn->setEnabled(true);
+    ui->configBtn->setEnabled(false);
+    highlightPageButtons(false, false, true);
+    switchFilterOff();
+    ui->checkBoxManualIP->setChecked(false);
+    ui->stackedWidgetPageRight->setCurrentIndex(ConfigurePage);
+    ui->tableWidgetDeviceFirstTable->hideColumn(SelectionColumn);
+}
+
+void MainWindow::onFullScreen()
+{
+    if (isFullScreen()) {
+        showNormal();
+        ui->actionToogle_Full_Screen->setText(tr("Toogle Full Screen"));
+    } else {
+        showFullScreen();
+        ui->actionToogle_Full_Screen->setText(tr("Show Normal"));
+    }
+}
+
+void MainWindow::onUpdateScanProgressBar(int value)
+{
+    if (value == 0 || value == 100)
+        ui->progressBar->setValue(value);
+    else
+        ui->progressBar->setValue(ui->progressBar->value() + value);
+    QCoreApplication::processEvents();
+}
+
+// ---- device table
+
+void MainWindow::onScanDevices()
+{
+    ui->scanBtn->setEnabled(false);
+    ui->actionNew_Scan->setEnabled(false);
+
+    deviceList.clear();
+    ui->tableInfo->setRowCount(0);
+    resetConfigureTable();
+    ui->tableWidgetDeviceFirstTable->setRowCount(0);
+    ui->frameWeb->hide();
+
+    QCoreApplication::processEvents();
+
+    networkInterfaces->refreshInterfaces();
+    const QList<Device_t> found = client->scan(networkInterfaces->interfaceList);
+    client->clearDevices();
+    showDevices(found);
+
+    ui->scanBtn->setEnabled(true);
+    ui->actionNew_Scan->setEnabled(true);
+}
+
+void MainWindow::showDevices(const QList<Device_t> &devices)
+{
+    deviceList = devices;
+    ui->tableWidgetDeviceFirstTable->setRowCount(0);
+    fillDeviceTable(deviceList.size());
+    selectedDevices = QList<bool>();
+    for (int i = 0; i < deviceList.size(); ++i)
+        selectedDevices.append(false);
+}
+
+void MainWindow::fillDeviceTable(int count)
+{
+    QTableWidget *table = ui->tableWidgetDeviceFirstTable;
+    table->setSortingEnabled(false);
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+
+    QHash<QString, QPixmap> pictures;
+    const int rows = qMin(count, deviceList.size());
+    for (int index = 0; index < rows; ++index) {
+        const Device_t &device = deviceList.at(index);
+        const int row = table->rowCount();
+        table->insertRow(row);
+
+        auto *checkBox = new QCheckBox;
+        checkBox->setStyleSheet(QStringLiteral("padding-left: 33px;"));
+        checkBox->setProperty("deviceIndex", index);
+        checkBox->setEnabled(!isCurrentTransducer(device.code));
+        checkBox->setAccessibleName(
+                tr("Update %1 at %2").arg(device.group, device.ipAddress));
+
+        auto *picture = new QTableWidgetItem;
+        const QString picturePath = deviceImagePath(device.code, device.brand);
+        if (!picturePath.isEmpty()) {
+            auto cached = pictures.find(picturePath);
+            if (cached == pictures.end()) {
+                QPixmap pixmap;
+                if (pixmap.load(picturePath)) {
+                    pixmap = pixmap.scaled(devicePictureSize, devicePictureSize,
+                                           Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                }
+                cached = pictures.insert(picturePath, pixmap);
+            }
+            if (!cached->isNull())
+                picture->setData(Qt::DecorationRole, *cached);
+        }
+        picture->setData(Qt::AccessibleTextRole, device.description);
+
+        QTableWidgetItem *const items[] = {
+            new QTableWidgetItem,
+            picture,
+            new QTableWidgetItem(device.group),
+            new QTableWidgetItem(device.moduleId),
+            new IpTableWidgetItem(device.ipAddress),
+            new QTableWidgetItem(device.firmwareVersion),
+        };
+        for (int column = 0; column < int(std::size(items)); ++column) {
+            items[column]->setData(Qt::UserRole, index);
+            if (column >= GroupColumn)
+                items[column]->setTextAlignment(Qt::AlignCenter);
+        }
+
+        table->setCellWidget(row, SelectionColumn, checkBox);
+        for (int column = 0; column < int(std::size(items)); ++column)
+            table->setItem(row, column, items[column]);
+        // The update page connects the box's state change to its queue (onSelectedtoUpdate).
+    }
+
+    table->setSortingEnabled(true);
+    refreshRowVisibility();
+}
+
+const Device_t *MainWindow::currentDevice() const
+{
+    const int index = currentDeviceIndex();
+    return index < 0 ? nullptr : &deviceList.at(index);
+}
+
+int MainWindow::currentDeviceIndex() const
+{
+    const QTableWidgetItem *item = ui->tableWidgetDeviceFirstTable->currentItem();
+    if (!item)
+        return -1;
+    bool ok = false;
+    const int index = item->data(Qt::UserRole).toInt(&ok);
+    return ok && index >= 0 && index < deviceList.size() ? index : -1;
+}
+
+void MainWindow::onHideFilterComboBox()
+{
+    QComboBox *comboBox = ui->comboBoxDeviceFilter;
+    if (!filterOff) {
+        // Collapsed, the box leaves the tab chain too, so the keyboard cannot reach it unseen.
+        if (comboBox->hasFocus())
+            ui->filterBtn->setFocus();
+        comboBox->setMaximumWidth(0);
+        comboBox->setFocusPolicy(Qt::NoFocus);
+        filterOff = true;
+        ui->actionApply_Filter->setText(tr("Apply Filter"));
+        highlightFilterButton(false);
+    } else {
+        comboBox->setMaximumWidth(QWIDGETSIZE_MAX);
+        comboBox->setFocusPolicy(Qt::StrongFocus);
+        filterOff = false;
+        ui->actionApply_Filter->setText(tr("Remove Filter"));
+        highlightFilterButton(true);
+    }
+    refreshRowVisibility();
+}
+
+void MainWindow::switchFilterOff()
+{
+    filterOff = false;
+    onHideFilterComboBox();
+}
+
+void MainWindow::refreshRowVisibility()
+{
+    if (filterOff) {
+        QTableWidget *table = ui->tableWidgetDeviceFirstTable;
+        for (int row = 0; row < table->rowCount(); ++row)
+            table->showRow(row);
+        return;
+    }
+    onChangeFilterLabel();
+    onHideDevice();
+}
+
+void MainWindow::onHideDevice()
+{
+    if (filterOff)
+        return;
+    QTableWidget *table = ui->tableWidgetDeviceFirstTable;
+    const int shownGroup = ui->comboBoxDeviceFilter->currentIndex() + 1;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *item = table->item(row, IconColumn);
+        if (!item)
+            continue;
+        const int index = item->data(Qt::UserRole).toInt();
+        const QString code = index >= 0 && index < deviceList.size() ? deviceList.at(index).code
+                                                                      : QString();
+        table->setRowHidden(row, deviceGroupDigit(code) != shownGroup);
+    }
+}
+
+void MainWindow::onChangeFilterLabel()
+{
+    updateFirmwareSelectors();
+    if (!firstSelectionPending) {
+        if (const Device_t *device = currentDevice()) {
+            // A device outside the three groups (the tools, MicroTCA) leaves the choice as it is.
+            const int group = deviceGroupDigit(device->code);
+            if (group >= 1 && group <= ui->comboBoxDeviceFilter->count())
+                ui->comboBoxDeviceFilter->setCurrentIndex(group - 1);
+        }
+    }
+    // The update page's updateFirmwareFilter() follows here.
+}
+
+// The update page completes this with the selectors of the current device (the driver's two
+// processors); until then it keeps the start-up state: one selector, "Select Firmware".
+void MainWindow::updateFirmwareSelectors()
+{
+    ui->widgetFirmware2->hide();
+    ui->selectFirmwareLabel_4->setText(tr("Select Firmware"));
+}
+
+// ---- information page and web interface
+
+void MainWindow::onWriteAddInfo()
+{
+    QTableWidget *info = ui->tableInfo;
+    info->setRowCount(0);
+    const Device_t *device = currentDevice();
+    if (!device)
+        return;
+
+    const auto appendRow = [info](const QString &label, const QString &value) {
+        const int row = info->rowCount();
+        info->insertRow(row);
+        info->setItem(row, 0, new QTableWidgetItem(label));
+        info->setItem(row, 1, new QTableWidgetItem(value));
+    };
+    // Fields by their index in the record; the code (0) and the brand (4) are not shown.
+    for (int key : {1, 2, 3, 5, 6, 7, 8, 9, 10})
+        appendRow(infoLabel(key), device->field(key));
+    appendRow(infoLabel(11), dhcpText(device->dhcp));
+    for (const QMap<QString, QString> &entry : device->extraInfo) {
+        for (auto it = entry.cbegin(); it != entry.cend(); ++it)
+            appendRow(it.key(), it.value());
+    }
+
+    ui->progressBar->setValue(0);
+}
+
+void MainWindow::onShowWebInterface()
+{
+    const Device_t *device = currentDevice();
+    ui->frameWeb->setVisible(device && servesWebInterface(device->code));
+}
+
+void MainWindow::onOpenWebInterface()
+{
+    const Device_t *device = currentDevice();
+    if (!device || !servesWebInterface(device->code))
+        return;
+    // The address is a text the instrument sent: only a plain IPv4 address becomes a page to open.
+    QHostAddress address;
+    if (!address.setAddress(device->ipAddress)
+        || address.protocol() != QAbstractSocket::IPv4Protocol
+        || address.toString() != device->ipAddress) {
+        return;
+    }
+    urlOpener(QUrl(QLatin1String("http://") + device->ipAddress + QLatin1Char('/'),
+                   QUrl::TolerantMode));
+}
+
+// ---- configuration page
+
+void MainWindow::lockConfigCells()
+{
+    QTableWidget *table = ui->tableDeviceConfig;
+    const auto lock = [table](int row, int column) {
+        if (QTableWidgetItem *item = table->item(row, column))
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    };
+    for (int row = 0; row < configRows; ++row)
+        lock(row, 0);
+    for (int row = 0; row < configAddressRows; ++row)
+        lock(row, 1);
+}
+
+void MainWindow::resetConfigureTable()
+{
+    QTableWidget *table = ui->tableDeviceConfig;
+    table->setRowCount(0);
+    const QString labels[configRows] = {tr("New IP Address:"), tr("New Subnet Mask:"),
+                                        tr("New Gateway:"), tr("DHCP:")};
+    for (int row = 0; row < configRows; ++row) {
+        table->insertRow(row);
+        table->setItem(row, 0, new QTableWidgetItem(labels[row]));
+        if (row != configDhcpRow) {
+            auto *value = new QTableWidgetItem(tr("unknown"));
+            value->setForeground(lockedTextColour);
+            table->setItem(row, 1, value);
+            continue;
+        }
+        table->setItem(row, 1, new QTableWidgetItem(QStringLiteral(" ")));
+        auto *dhcp = new QCheckBox(tr("N.A."));
+        dhcp->setChecked(false);
+        dhcp->setEnabled(false);
+        dhcp->setAccessibleName(tr("DHCP"));
+        table->setCellWidget(row, 1, dhcp);
+    }
+    lockConfigCells();
+    QCoreApplication::processEvents();
+}
+
+// ---- tools and Help
+
+void MainWindow::onShowNetworksTable()
+{
+    auto *dialog = new NetworkInterfaces(this);
+    connect(dialog, &NetworkInterfaces::signalUpdateNetworkList, this,
+            [this, dialog](const QList<interfaces_t> &list) {
+                onSaveNetworkList(list);
+                dialog->deleteLater();
+            });
+    connect(dialog, &NetworkInterfaces::signalClose, dialog, &QObject::deleteLater);
+    networkInterfaces->refreshInterfaces();
+    dialog->showInterfaces(networkInterfaces->interfaceList);
+    dialog->show();
+}
+
+void MainWindow::onSaveNetworkList(QList<interfaces_t> list)
+{
+    if (networkInterfaces->interfaceList != list)
+        networkInterfaces->interfaceList = list;
+}
+
+void MainWindow::onShowChangelog()
+{
+    showTextDialog(QLatin1String(changelogPath), tr("Changelog"));
+}
+
+void MainWindow::onShowAbout()
+{
+    showTextDialog(QLatin1String(aboutPath), tr("About"));
+}
+
+void MainWindow::onShowSupportedDev()
+{
+    showTextDialog(QLatin1String(supportedDevicesPath), tr("Supported Devices"));
+}
+
+void MainWindow::showTextDialog(const QString &resourcePath, const QString &title)
+{
+    const QString text = Dialog::readText(resourcePath);
+    auto *dialog = new Dialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->showText(text);
+    dialog->setWindowTitle(title);
+    dialog->show();
+}
+
+void MainWindow::checkPreviousInstallation()
+{
+    const QFileInfo folder(QDir::home().filePath(QLatin1String(previousInstallationFolder)));
+    if (!folder.isDir())
+        return;
+    const QString path = folder.absoluteFilePath();
+    // Also through links: never offer to delete the installation that is running.
+    const QFileInfo running(QCoreApplication::applicationDirPath());
+    if (path == running.absoluteFilePath()
+        || folder.canonicalFilePath() == running.canonicalFilePath()) {
+        return;
+    }
+    const QMessageBox::StandardButton answer = MessageBoxes::question(
+            this,
+            tr("Previous Installation Found"),
+            tr("A previous installation was found in:\n%1\n\nDo you want to remove it?").arg(path));
+    if (answer != QMessageBox::Yes)
+        return;
+    if (!removeEntry(folder)) {
+        MessageBoxes::warning(this, tr("Error"),
+                              tr("Unable to remove old installation at:\n%1").arg(path));
+    }
+}

@@ -1,10 +1,29 @@
 #pragma once
 
 #include "appconfig.h"
+#include "device.h"
+#include "interfaces.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QString>
+#include <QUrl>
 
-// The application's main window.
+#include <functional>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QTimer;
+namespace Ui {
+class MainWindow;
+}
+QT_END_NAMESPACE
+
+class Client;
+class NetworkInterfaces;
+
+// The application's main window: the start page, the device table with the information,
+// configuration and update pages, the menus and the tools' dialogs.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -13,6 +32,70 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Shows a scan result: empties the device views, makes the list deviceList and fills the table.
+    void showDevices(const QList<Device_t> &devices);
+    const QList<Device_t> &devices() const { return deviceList; }
+
+    // Enables or disables together the controls that must not be used while the window talks to
+    // instruments.
+    void setUpdateControlsEnabled(bool enabled);
+
+    // What opens a device's web page; the desktop's URL handler unless a test replaces it.
+    using UrlOpener = std::function<bool(const QUrl &url)>;
+    void setUrlOpener(UrlOpener opener);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void timeout();
+    void onHideFilterComboBox();
+    void onHideDevice();
+    void onChangeFilterLabel();
+    void onScanDevices();
+    void onShowAdditionalInfoPage();
+    void onWriteAddInfo();
+    void onUpdateScanProgressBar(int value);
+    void onShowConfigureDevicePage();
+    void onOpenWebInterface();
+    void onShowWebInterface();
+    void onShowChangelog();
+    void onShowAbout();
+    void onShowSupportedDev();
+    void onFullScreen();
+    void onShowNetworksTable();
+    void onSaveNetworkList(QList<interfaces_t> list);
+
 private:
+    void showMainPage(int index);
+    void highlightPageButtons(bool info, bool update, bool config);
+    void highlightFilterButton(bool highlighted);
+    void switchFilterOff();
+    void clearDeviceViews();
+    void fillDeviceTable(int count);
+    void refreshRowVisibility();
+    void lockConfigCells();
+    void resetConfigureTable();
+    void updateFirmwareSelectors();
+    void updateFirmwareFilter();
+    void showTextDialog(const QString &resourcePath, const QString &title);
+    void checkPreviousInstallation();
+
+    // The device index of the device table's current item, or -1 without a current device.
+    int currentDeviceIndex() const;
+    const Device_t *currentDevice() const;
+
+    Ui::MainWindow *ui;
     AppConfig config;
+    std::unique_ptr<Client> client;
+    std::unique_ptr<NetworkInterfaces> networkInterfaces;
+    QTimer *splashTimer = nullptr;
+    UrlOpener urlOpener;
+
+    QList<Device_t> deviceList;
+    QList<bool> selectedDevices;
+    bool filterOff = false;
+    bool firstSelectionPending = true;
+    bool manualIpOption = false;
+    int updateTimeout = 120000;
+    QString fwDefaultDir;
 };

@@ -1,0 +1,358 @@
+#include "clioptions.h"
+
+#include "appconfigkeys.h"
+#include "changenetworkconfiguration.h"
+#include "client.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace {
+
+const QString helpName = QStringLiteral("help");
+const QString interfaceName = QStringLiteral("interface");
+const QString formatName = QStringLiteral("format");
+const QString scanTimeName = QStringLiteral("scan-time");
+const QString unicastName = QStringLiteral("unicast");
+const QString macName = QStringLiteral("mac");
+const QString ipName = QStringLiteral("ip");
+const QString maskName = QStringLiteral("mask");
+const QString gatewayName = QStringLiteral("gateway");
+const QString dhcpName = QStringLiteral("dhcp");
+const QString toName = QStringLiteral("to");
+const QString endOfOptions = QStringLiteral("--");
+
+// 240.0.0.0 and above: the reserved block and the limited broadcast.
+constexpr quint32 firstReservedAddress = 0xF0000000u;
+
+QString dashed(const QString &name)
+{
+    return QStringLiteral("--") + name;
+}
+
+// The arguments before "--", where options can stand.
+int optionsEnd(const QStringList &arguments)
+{
+    const int end = arguments.indexOf(endOfOptions);
+    return end < 0 ? arguments.size() : end;
+}
+
+bool asksForHelp(const QStringList &arguments)
+{
+    const int end = optionsEnd(arguments);
+    for (int i = 0; i < end; ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("-h") || argument == dashed(helpName))
+            return true;
+    }
+    return false;
+}
+
+// A unicast bound as the settings accept it: IPv4, neither the limited broadcast nor loopback.
+std::optional<QHostAddress> unicastBound(const QString &text)
+{
+    const std::optional<quint32> value = changeNetworkConfiguration::parseAddressText(text);
+    if (!value)
+        return std::nullopt;
+    const QHostAddress address(*value);
+    if (address == QHostAddress(QHostAddress::Broadcast) || address.isLoopback())
+        return std::nullopt;
+    return address;
+}
+
+} // namespace
+
+QString CliOptions::programName()
+{
+    return QStringLiteral("lumetra-cli");
+}
+
+QString CliOptions::commandName(Command command)
+{
+    switch (command) {
+    case Command::Scan:
+        return QStringLiteral("scan");
+    case Command::Interfaces:
+        return QStringLiteral("interfaces");
+    case Command::SetNetwork:
+        return QStringLiteral("set-network");
+    case Command::None:
+        break;
+    }
+    return QString();
+}
+
+QString CliOptions::programHelp()
+{
+    return tr("Usage: %1 COMMAND [OPTIONS]\n"
+              "Finds Quorvix instruments on the local networks and changes their network "
+              "settings, as the Lumetra window does.\n"
+              "\n"
+              "Commands:\n"
+              "  scan          Find the instruments and print what they report.\n"
+              "  interfaces    List the host's network interfaces.\n"
+              "  set-network   Send new network settings to one instrument.\n"
+              "\n"
+              "Run '%1 COMMAND --help' for the options of a command.\n"
+              "Settings come from the Lumetra settings file; options apply to one run only.\n"
+              "Exit status: 0 on success, 1 on failure, 2 for a usage error.\n")
+            .arg(programName());
+}
+
+CliOptions::Result CliOptions::usageError(const QString &reason)
+{
+    errorText = reason;
+    return Result::UsageError;
+}
+
+CliOptions::Result CliOptions::parse(const QStringList &arguments)
+{
+    const QStringList rest = arguments.mid(1);
+    if (rest.isEmpty())
+        return usageError(tr("no command given (try '%1 --help')").arg(programName()));
+
+    const QString first = rest.first();
+    if (first == QLatin1String("-h") || first == dashed(helpName)) {
+        helpText = programHelp();
+        return Result::Help;
+    }
+    if (first == helpName) {
+        // "help COMMAND" is "COMMAND --help".
+        if (rest.size() == 1) {
+            helpText = programHelp();
+            return Result::Help;
+        }
+        return parse(QStringList{arguments.first(), rest.at(1), dashed(helpName)} + rest.mid(2));
+    }
+    if (first.startsWith(QLatin1Char('-')))
+        return usageError(tr("unknown option '%1' before the command (try '%2 --help')")
+                                  .arg(first, programName()));
+
+    for (Command candidate : {Command::Scan, Command::Interfaces, Command::SetNetwork}) {
+        if (first == commandName(candidate))
+            command = candidate;
+    }
+    if (command == Command::None)
+        return usageError(tr("unknown command '%1' (try '%2 --help')").arg(first, programName()));
+    return parseCommand(rest.mid(1));
+}
+
+CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
+{
+    const QString name = commandName(command);
+    QCommandLineParser parser;
+    parser.addOption(QCommandLineOption({QStringLiteral("h"), helpName}, tr("Show this help.")));
+    parser.addOption(QCommandLineOption(
+            interfaceName,
+            command == Command::SetNetwork
+                    ? tr("Broadcast on this interface only; repeat for more. Default: every "
+                         "interface.")
+                    : tr("Use this interface only; repeat for more. Default: every interface."),
+            tr("name")));
+
+    switch (command) {
+    case Command::Scan:
+        parser.setApplicationDescription(tr("Finds the instruments on the selected interfaces "
+                                            "with one scan, as the window runs it."));
+        parser.addOption(QCommandLineOption(
+                unicastName,
+                tr("Also query every address from START to END. Default: from the settings."),
+                tr("START END")));
+        parser.addOption(QCommandLineOption(
+                scanTimeName,
+                tr("Length of the reply window in milliseconds (1 to %1). Default: from the "
+                   "settings.")
+                        .arg(ConfigKeys::maxScanTime),
+                tr("ms")));
+        parser.addOption(QCommandLineOption(
+                formatName, tr("Output format: table (default), json or csv."), tr("format")));
+        break;
+    case Command::Interfaces:
+        parser.setApplicationDescription(tr("Lists the host's network interfaces: name, "
+                                            "address, mask and whether a scan would use it."));
+        parser.addOption(QCommandLineOption(
+                formatName, tr("Output format: table (default), json or csv."), tr("format")));
+        break;
+    case Command::SetNetwork:
+        parser.setApplicationDescription(
+                tr("Sends new network settings to one instrument, named by its MAC address, "
+                   "with the set datagram: once directly to --to, and once by broadcast on every "
+                   "selected interface. Without --to only the broadcasts are sent. Nothing is "
+                   "answered: scan afterwards to see whether the instrument took them."));
+        parser.addOption(
+                QCommandLineOption(macName, tr("MAC address of the instrument."), tr("mac")));
+        parser.addOption(QCommandLineOption(ipName, tr("New IPv4 address."), tr("address")));
+        parser.addOption(QCommandLineOption(maskName, tr("New subnet mask."), tr("mask")));
+        parser.addOption(QCommandLineOption(gatewayName, tr("New gateway."), tr("address")));
+        parser.addOption(QCommandLineOption(
+                dhcpName, tr("DHCP switch: on or off (default)."), tr("on|off")));
+        parser.addOption(
+                QCommandLineOption(toName,
+                                   tr("The instrument's current address, for the directed copy."),
+                                   tr("address")));
+        break;
+    case Command::None:
+        break;
+    }
+
+    if (asksForHelp(commandArguments)) {
+        QString text = parser.helpText();
+        // The toolkit names the running executable; the help names the command instead.
+        const int firstLineEnd = text.indexOf(QLatin1Char('\n'));
+        text.replace(0, firstLineEnd, tr("Usage: %1 %2 [options]").arg(programName(), name));
+        helpText = text + tr("\nExit status: 0 on success, 1 on failure, 2 for a usage error.\n");
+        return Result::Help;
+    }
+
+    QStringList rest = commandArguments;
+    if (command == Command::Scan && !takeUnicast(rest))
+        return Result::UsageError;
+
+    if (!parser.parse(QStringList{programName()} + rest))
+        return usageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(tr("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+
+    for (const QString &single :
+         {formatName, scanTimeName, macName, ipName, maskName, gatewayName, dhcpName, toName}) {
+        if (parser.optionNames().count(single) > 1)
+            return usageError(tr("%1 is given more than once").arg(dashed(single)));
+    }
+
+    interfaceNames = parser.values(interfaceName);
+    if (command != Command::SetNetwork && !readFormat(parser))
+        return Result::UsageError;
+    if (command == Command::Scan && !readScanTime(parser))
+        return Result::UsageError;
+    if (command == Command::SetNetwork && !readSetNetwork(parser))
+        return Result::UsageError;
+    return Result::Run;
+}
+
+// The toolkit's parser gives an option one value; "--unicast START END" takes two.
+bool CliOptions::takeUnicast(QStringList &rest)
+{
+    const QString option = dashed(unicastName);
+    for (int i = 0; i < optionsEnd(rest); ++i) {
+        const QString &argument = rest.at(i);
+        if (argument.startsWith(option + QLatin1Char('='))) {
+            usageError(tr("%1 takes two addresses: %1 START END").arg(option));
+            return false;
+        }
+        if (argument != option)
+            continue;
+        if (unicast) {
+            usageError(tr("%1 is given more than once").arg(option));
+            return false;
+        }
+        if (i + 2 >= optionsEnd(rest) || rest.at(i + 1).startsWith(QLatin1Char('-')) ||
+            rest.at(i + 2).startsWith(QLatin1Char('-'))) {
+            usageError(tr("%1 needs a start and an end address").arg(option));
+            return false;
+        }
+        const QString startText = rest.at(i + 1);
+        const QString endText = rest.at(i + 2);
+        const std::optional<QHostAddress> start = unicastBound(startText);
+        const std::optional<QHostAddress> end = unicastBound(endText);
+        if (!start || !end) {
+            usageError(tr("%1: '%2' is not a usable IPv4 address")
+                               .arg(option, start ? endText : startText));
+            return false;
+        }
+        const quint64 first = start->toIPv4Address();
+        const quint64 last = end->toIPv4Address();
+        if (first > last) {
+            usageError(
+                    tr("%1: the start %2 lies after the end %3").arg(option, startText, endText));
+            return false;
+        }
+        if (last - first + 1 > quint64(Client::maxUnicastRange)) {
+            usageError(tr("%1: the range holds more than %2 addresses")
+                               .arg(option)
+                               .arg(Client::maxUnicastRange));
+            return false;
+        }
+        if (Client::unicastRange(*start, *end).isEmpty()) {
+            usageError(tr("%1: the range holds no address to query").arg(option));
+            return false;
+        }
+        unicast = true;
+        unicastStart = *start;
+        unicastEnd = *end;
+        rest.erase(rest.begin() + i, rest.begin() + i + 3);
+        --i;
+    }
+    return true;
+}
+
+bool CliOptions::readFormat(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(formatName))
+        return true;
+    const QString value = parser.value(formatName);
+    if (value == QLatin1String("table")) {
+        format = Format::Table;
+    } else if (value == QLatin1String("json")) {
+        format = Format::Json;
+    } else if (value == QLatin1String("csv")) {
+        format = Format::Csv;
+    } else {
+        usageError(tr("--format: '%1' is not one of json, csv, table").arg(value));
+        return false;
+    }
+    return true;
+}
+
+bool CliOptions::readScanTime(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(scanTimeName))
+        return true;
+    const QString value = parser.value(scanTimeName);
+    bool ok = false;
+    const int ms = value.toInt(&ok);
+    if (!ok || ms < 1 || ms > ConfigKeys::maxScanTime) {
+        usageError(tr("--scan-time: '%1' is not a number of milliseconds from 1 to %2")
+                           .arg(value)
+                           .arg(ConfigKeys::maxScanTime));
+        return false;
+    }
+    scanTime = ms;
+    return true;
+}
+
+bool CliOptions::readSetNetwork(const QCommandLineParser &parser)
+{
+    for (const QString &required : {macName, ipName, maskName, gatewayName}) {
+        if (!parser.isSet(required)) {
+            usageError(tr("%1 is missing").arg(dashed(required)));
+            return false;
+        }
+    }
+    mac = parser.value(macName);
+    ip = parser.value(ipName);
+    mask = parser.value(maskName);
+    gateway = parser.value(gatewayName);
+
+    if (parser.isSet(dhcpName)) {
+        const QString value = parser.value(dhcpName);
+        if (value != QLatin1String("on") && value != QLatin1String("off")) {
+            usageError(tr("--dhcp: '%1' is neither on nor off").arg(value));
+            return false;
+        }
+        dhcp = value == QLatin1String("on");
+    }
+
+    if (parser.isSet(toName)) {
+        const QString value = parser.value(toName);
+        const std::optional<quint32> address = changeNetworkConfiguration::parseAddressText(value);
+        // A broadcast or multicast "directed" copy would leave by whatever interface the
+        // routing picks, whatever the selection.
+        if (!address || *address >= firstReservedAddress || QHostAddress(*address).isMulticast()) {
+            usageError(
+                    tr("--to: '%1' is not the unicast IPv4 address of an instrument").arg(value));
+            return false;
+        }
+        to = QHostAddress(*address);
+    }
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "clioptions.h"
+#include "interfaces.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QTextStream;
+QT_END_NAMESPACE
+
+class changeNetworkConfiguration;
+
+// Runs one lumetra-cli command line: results on the output stream, reasons and progress on the
+// error stream; the exit status is the result.
+class CliRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    using InterfaceSource = std::function<QList<interfaces_t>()>;
+    using SenderFactory = std::function<std::unique_ptr<changeNetworkConfiguration>()>;
+
+    CliRunner(QTextStream &out, QTextStream &err, QObject *parent = nullptr);
+    ~CliRunner() override;
+
+    int run(const QStringList &arguments);
+
+    // The host's interfaces by default; tests give a list of their own.
+    void setInterfaceSource(InterfaceSource source);
+    // A plain changeNetworkConfiguration by default; tests watch what would be sent.
+    void setSenderFactory(SenderFactory factory);
+    // Progress of a scan on the error stream; main() turns it on for a terminal only.
+    void setProgressShown(bool shown);
+
+    static bool standardErrorIsTerminal();
+
+    // Keeps the entries whose name is listed selected and deselects all others. False, with
+    // the first name that no entry carries, when a name is unknown.
+    static bool
+    selectInterfaces(QList<interfaces_t> &list, const QStringList &names, QString *unknownName);
+
+private:
+    int runScan(const CliOptions &options, QList<interfaces_t> interfaces);
+    int runInterfaces(const CliOptions &options, const QList<interfaces_t> &interfaces);
+    int runSetNetwork(const CliOptions &options, const QList<interfaces_t> &interfaces);
+
+    int usageError(const QString &reason);
+    int failure(const QString &reason);
+    int writeResult(const QString &text);
+    void showProgress(int value);
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    InterfaceSource m_interfaceSource;
+    SenderFactory m_senderFactory;
+    bool m_progressShown = false;
+    int m_progressSteps = 0;
+    int m_progressShownPercent = -1;
+    QString m_errorPrefix;
+};

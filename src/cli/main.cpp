@@ -1,0 +1,27 @@
+#include "clirunner.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lumetra"));
+
+    QFile outFile;
+    QFile errFile;
+    outFile.open(stdout, QIODevice::WriteOnly);
+    errFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QTextStream out(&outFile);
+    QTextStream err(&errFile);
+    out.setCodec("UTF-8");
+    err.setCodec("UTF-8");
+
+    CliRunner runner(out, err);
+    runner.setProgressShown(CliRunner::standardErrorIsTerminal());
+    return runner.run(QCoreApplication::arguments());
+}

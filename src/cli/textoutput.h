@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Building blocks of lumetra-cli's output: CSV fields after RFC 4180 and aligned text tables.
+class TextOutput
+{
+public:
+    // The field as it stands, or quoted with its quotes doubled when it holds a comma, a quote,
+    // CR or LF.
+    static QString csvField(const QString &text);
+    // One CSV record with its CR LF ending.
+    static QString csvRecord(const QStringList &fields);
+
+    // The text with control characters written as \xNN, so that an instrument's texts cannot
+    // move the cursor or recolour a terminal.
+    static QString printable(const QString &text);
+
+    // Columns padded to their widest cell, two spaces apart; every cell made printable.
+    static QString table(const QStringList &headers, const QList<QStringList> &rows);
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "interfaces.h"
+
+#include <QDialog>
+#include <QList>
+
+QT_BEGIN_NAMESPACE
+namespace Ui {
+class NetworkInterfaces;
+}
+QT_END_NAMESPACE
+
+// The host's IPv4 interfaces with their selection for scans. The window keeps one object, never
+// shown, whose interfaceList every scan uses; a fresh one is shown as the dialog in which the user
+// ticks the interfaces and applies the edited list.
+class NetworkInterfaces : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit NetworkInterfaces(QWidget *parent = nullptr);
+    ~NetworkInterfaces() override;
+
+    // Rebuilds interfaceList from the host; selections survive by interface name.
+    void refreshInterfaces();
+    // Fills the table from the list and makes it interfaceList.
+    void showInterfaces(const QList<interfaces_t> &list);
+
+    QList<interfaces_t> interfaceList;
+
+signals:
+    void signalUpdateNetworkList(QList<interfaces_t> list);
+    void signalClose();
+
+public slots:
+    void onSave();
+    void onClose();
+
+private:
+    Ui::NetworkInterfaces *ui;
+};

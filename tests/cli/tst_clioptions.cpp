@@ -1,0 +1,266 @@
+#include "clioptions.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(CliOptions::Result)
+Q_DECLARE_METATYPE(CliOptions::Command)
+
+// The command line of lumetra-cli: which command, which values, and a one-line reason for
+// everything that is not a valid command line.
+class tst_CliOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void scanValues();
+    void scanDefaults();
+    void setNetworkValues();
+    void setNetworkDefaults();
+    void commandHelpNamesTheCommand_data();
+    void commandHelpNamesTheCommand();
+};
+
+void tst_CliOptions::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<CliOptions::Result>("result");
+    QTest::addColumn<CliOptions::Command>("command");
+    QTest::addColumn<QString>("reason");
+
+    using R = CliOptions::Result;
+    using C = CliOptions::Command;
+    const QStringList setNetwork = {"set-network", "--mac", "00:0A:35:00:00:01", "--ip",
+                                    "192.168.0.20", "--mask", "255.255.255.0", "--gateway",
+                                    "192.168.0.1"};
+
+    QTest::newRow("no arguments") << QStringList() << R::UsageError << C::None << "no command";
+    QTest::newRow("--help") << QStringList{"--help"} << R::Help << C::None << "";
+    QTest::newRow("-h") << QStringList{"-h"} << R::Help << C::None << "";
+    QTest::newRow("help") << QStringList{"help"} << R::Help << C::None << "";
+    QTest::newRow("help scan") << QStringList{"help", "scan"} << R::Help << C::Scan << "";
+    QTest::newRow("help for an unknown command") << QStringList{"help", "frob"}
+                                                 << R::UsageError << C::None << "'frob'";
+    QTest::newRow("unknown command") << QStringList{"frob"} << R::UsageError << C::None
+                                     << "unknown command 'frob'";
+    QTest::newRow("option before the command")
+            << QStringList{"--format", "json", "scan"} << R::UsageError << C::None
+            << "'--format'";
+
+    QTest::newRow("scan") << QStringList{"scan"} << R::Run << C::Scan << "";
+    QTest::newRow("scan --help") << QStringList{"scan", "--help"} << R::Help << C::Scan << "";
+    QTest::newRow("scan -h with a bad option") << QStringList{"scan", "--bogus", "-h"} << R::Help
+                                               << C::Scan << "";
+    QTest::newRow("scan, unknown option") << QStringList{"scan", "--bogus"} << R::UsageError
+                                          << C::Scan << "bogus";
+    QTest::newRow("scan, stray argument") << QStringList{"scan", "lab0"} << R::UsageError
+                                          << C::Scan << "'lab0'";
+    QTest::newRow("scan, --interface without a name") << QStringList{"scan", "--interface"}
+                                                      << R::UsageError << C::Scan << "interface";
+    QTest::newRow("scan, format xml") << QStringList{"scan", "--format", "xml"}
+                                      << R::UsageError << C::Scan << "'xml'";
+    QTest::newRow("scan, format twice")
+            << QStringList{"scan", "--format", "json", "--format", "csv"} << R::UsageError
+            << C::Scan << "--format is given more than once";
+    QTest::newRow("scan, scan time 0") << QStringList{"scan", "--scan-time", "0"}
+                                       << R::UsageError << C::Scan << "--scan-time";
+    QTest::newRow("scan, scan time 99001") << QStringList{"scan", "--scan-time", "99001"}
+                                           << R::UsageError << C::Scan << "99001";
+    QTest::newRow("scan, scan time not a number") << QStringList{"scan", "--scan-time", "2s"}
+                                                  << R::UsageError << C::Scan << "'2s'";
+    QTest::newRow("scan, scan time 99000") << QStringList{"scan", "--scan-time", "99000"}
+                                           << R::Run << C::Scan << "";
+    QTest::newRow("scan, unicast with one address")
+            << QStringList{"scan", "--unicast", "10.0.0.1"} << R::UsageError << C::Scan
+            << "needs a start and an end";
+    QTest::newRow("scan, unicast followed by an option")
+            << QStringList{"scan", "--unicast", "10.0.0.1", "--format", "json"}
+            << R::UsageError << C::Scan << "needs a start and an end";
+    QTest::newRow("scan, unicast with =") << QStringList{"scan", "--unicast=10.0.0.1"}
+                                          << R::UsageError << C::Scan << "takes two addresses";
+    QTest::newRow("scan, unicast start after end")
+            << QStringList{"scan", "--unicast", "10.0.0.9", "10.0.0.1"} << R::UsageError
+            << C::Scan << "lies after the end";
+    QTest::newRow("scan, unicast shorthand address")
+            << QStringList{"scan", "--unicast", "192.168.1", "192.168.1.9"} << R::UsageError
+            << C::Scan << "'192.168.1'";
+    QTest::newRow("scan, unicast loopback")
+            << QStringList{"scan", "--unicast", "127.0.0.1", "127.0.0.9"} << R::UsageError
+            << C::Scan << "'127.0.0.1'";
+    QTest::newRow("scan, unicast to the limited broadcast")
+            << QStringList{"scan", "--unicast", "255.255.255.250", "255.255.255.255"}
+            << R::UsageError << C::Scan << "'255.255.255.255'";
+    QTest::newRow("scan, unicast range too large")
+            << QStringList{"scan", "--unicast", "10.0.0.0", "10.1.0.0"} << R::UsageError
+            << C::Scan << "more than 65536";
+    QTest::newRow("scan, unicast range of a .0 only")
+            << QStringList{"scan", "--unicast", "10.1.1.0", "10.1.1.0"} << R::UsageError
+            << C::Scan << "no address to query";
+    QTest::newRow("scan, unicast twice")
+            << QStringList{"scan", "--unicast", "10.0.0.1", "10.0.0.2", "--unicast",
+                           "10.0.0.3", "10.0.0.4"}
+            << R::UsageError << C::Scan << "more than once";
+    QTest::newRow("scan, unicast after --")
+            << QStringList{"scan", "--", "--unicast", "10.0.0.1", "10.0.0.2"} << R::UsageError
+            << C::Scan << "unexpected argument '--unicast'";
+    QTest::newRow("scan, largest unicast range")
+            << QStringList{"scan", "--unicast", "10.7.0.0", "10.7.255.255"} << R::Run
+            << C::Scan << "";
+
+    QTest::newRow("interfaces") << QStringList{"interfaces"} << R::Run << C::Interfaces << "";
+    QTest::newRow("interfaces, scan option") << QStringList{"interfaces", "--scan-time", "5"}
+                                             << R::UsageError << C::Interfaces << "scan-time";
+    QTest::newRow("interfaces, unicast")
+            << QStringList{"interfaces", "--unicast", "10.0.0.1", "10.0.0.2"} << R::UsageError
+            << C::Interfaces << "unicast";
+
+    QTest::newRow("set-network") << setNetwork << R::Run << C::SetNetwork << "";
+    QTest::newRow("set-network, texts are checked later")
+            << QStringList{"set-network", "--mac", "x", "--ip", "y", "--mask", "z",
+                           "--gateway", "w"}
+            << R::Run << C::SetNetwork << "";
+    for (const char *required : {"--mac", "--ip", "--mask", "--gateway"}) {
+        QStringList arguments = setNetwork;
+        const int at = arguments.indexOf(required);
+        arguments.removeAt(at);
+        arguments.removeAt(at);
+        QTest::addRow("set-network without %s", required)
+                << arguments << R::UsageError << C::SetNetwork
+                << QString(required) + " is missing";
+    }
+    QTest::newRow("set-network, dhcp maybe") << setNetwork + QStringList{"--dhcp", "maybe"}
+                                             << R::UsageError << C::SetNetwork << "'maybe'";
+    QTest::newRow("set-network, ip twice") << setNetwork + QStringList{"--ip", "192.168.0.21"}
+                                           << R::UsageError << C::SetNetwork
+                                           << "--ip is given more than once";
+    QTest::newRow("set-network, to the limited broadcast")
+            << setNetwork + QStringList{"--to", "255.255.255.255"} << R::UsageError
+            << C::SetNetwork << "--to";
+    QTest::newRow("set-network, to a multicast group")
+            << setNetwork + QStringList{"--to", "224.0.0.1"} << R::UsageError << C::SetNetwork
+            << "--to";
+    QTest::newRow("set-network, to a reserved address")
+            << setNetwork + QStringList{"--to", "240.0.0.1"} << R::UsageError << C::SetNetwork
+            << "--to";
+    QTest::newRow("set-network, to not an address")
+            << setNetwork + QStringList{"--to", "instrument"} << R::UsageError
+            << C::SetNetwork << "'instrument'";
+    QTest::newRow("set-network, format") << setNetwork + QStringList{"--format", "json"}
+                                         << R::UsageError << C::SetNetwork << "format";
+}
+
+void tst_CliOptions::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CliOptions::Result, result);
+    QFETCH(CliOptions::Command, command);
+    QFETCH(QString, reason);
+
+    CliOptions options;
+    QCOMPARE(options.parse(QStringList{"lumetra-cli"} + arguments), result);
+    QCOMPARE(options.command, command);
+    switch (result) {
+    case CliOptions::Result::UsageError:
+        QVERIFY2(options.errorText.contains(reason), qPrintable(options.errorText));
+        QVERIFY(!options.errorText.contains('\n'));
+        QVERIFY(options.helpText.isEmpty());
+        break;
+    case CliOptions::Result::Help:
+        QVERIFY(options.helpText.startsWith("Usage: lumetra-cli "));
+        QVERIFY(options.errorText.isEmpty());
+        break;
+    case CliOptions::Result::Run:
+        QVERIFY(options.errorText.isEmpty());
+        QVERIFY(options.helpText.isEmpty());
+        break;
+    }
+}
+
+void tst_CliOptions::scanValues()
+{
+    CliOptions options;
+    QCOMPARE(options.parse({"lumetra-cli", "scan", "--interface", "lab0", "--format", "csv",
+                            "--unicast", "10.20.0.25", "10.20.0.35", "--interface=lab 1",
+                            "--scan-time=750"}),
+             CliOptions::Result::Run);
+    QCOMPARE(options.interfaceNames, QStringList({"lab0", "lab 1"}));
+    QCOMPARE(options.format, CliOptions::Format::Csv);
+    QVERIFY(options.unicast);
+    QCOMPARE(options.unicastStart, QHostAddress("10.20.0.25"));
+    QCOMPARE(options.unicastEnd, QHostAddress("10.20.0.35"));
+    QCOMPARE(options.scanTime, std::optional<int>(750));
+}
+
+void tst_CliOptions::scanDefaults()
+{
+    CliOptions options;
+    QCOMPARE(options.parse({"lumetra-cli", "scan"}), CliOptions::Result::Run);
+    QVERIFY(options.interfaceNames.isEmpty());
+    QCOMPARE(options.format, CliOptions::Format::Table);
+    QVERIFY(!options.unicast);
+    QVERIFY(!options.scanTime.has_value());
+
+    CliOptions json;
+    QCOMPARE(json.parse({"lumetra-cli", "interfaces", "--format", "json"}),
+             CliOptions::Result::Run);
+    QCOMPARE(json.format, CliOptions::Format::Json);
+}
+
+void tst_CliOptions::setNetworkValues()
+{
+    CliOptions options;
+    QCOMPARE(options.parse({"lumetra-cli", "set-network", "--mac", "00-0a-35-00-00-01", "--ip",
+                            "10.0.0.5", "--mask", "255.0.0.0", "--gateway", "10.0.0.1",
+                            "--dhcp", "on", "--to", "192.168.0.20", "--interface", "lab1"}),
+             CliOptions::Result::Run);
+    QCOMPARE(options.mac, QStringLiteral("00-0a-35-00-00-01"));
+    QCOMPARE(options.ip, QStringLiteral("10.0.0.5"));
+    QCOMPARE(options.mask, QStringLiteral("255.0.0.0"));
+    QCOMPARE(options.gateway, QStringLiteral("10.0.0.1"));
+    QVERIFY(options.dhcp);
+    QCOMPARE(options.to, std::optional<QHostAddress>(QHostAddress("192.168.0.20")));
+    QCOMPARE(options.interfaceNames, QStringList{"lab1"});
+}
+
+void tst_CliOptions::setNetworkDefaults()
+{
+    CliOptions options;
+    QCOMPARE(options.parse({"lumetra-cli", "set-network", "--mac", "00:0A:35:00:00:01", "--ip",
+                            "10.0.0.5", "--mask", "255.0.0.0", "--gateway", "10.0.0.1",
+                            "--dhcp", "off"}),
+             CliOptions::Result::Run);
+    QVERIFY(!options.dhcp);
+    QVERIFY(!options.to.has_value());
+    QVERIFY(options.interfaceNames.isEmpty());
+}
+
+void tst_CliOptions::commandHelpNamesTheCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("options");
+
+    QTest::newRow("scan") << "scan" << QStringList{"--interface", "--unicast", "--scan-time",
+                                                   "--format"};
+    QTest::newRow("interfaces") << "interfaces" << QStringList{"--interface", "--format"};
+    QTest::newRow("set-network") << "set-network"
+                                 << QStringList{"--mac", "--ip", "--mask", "--gateway",
+                                                "--dhcp", "--to", "--interface"};
+}
+
+void tst_CliOptions::commandHelpNamesTheCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, options);
+
+    CliOptions parsed;
+    QCOMPARE(parsed.parse({"lumetra-cli", command, "--help"}), CliOptions::Result::Help);
+    QVERIFY2(parsed.helpText.startsWith("Usage: lumetra-cli " + command + " [options]\n"),
+             qPrintable(parsed.helpText));
+    for (const QString &option : options)
+        QVERIFY2(parsed.helpText.contains(option), qPrintable(option));
+    QVERIFY(parsed.helpText.contains("Exit status"));
+}
+
+QTEST_GUILESS_MAIN(tst_CliOptions)
+#include "tst_clioptions.moc"
