@@ -89,5 +89,6 @@ public:
                    const QList<QStringList> &rows,
                    QList<int> *rejectedRows = nullptr);
 
-    QList<interfaces_t> interfaces; //!< the list given to the last sendNewConfiguration
+    // The list given to the last sendNewConfiguration; sendBroadcast uses it.
+    QList<interfaces_t> interfaces;
 };

@@ -1,6 +1,7 @@
 #include "catalog.h"
 #include "changenetworkconfiguration.h"
 #include "clirun.h"
+#include "clirunner.h"
 #include "csvreader.h"
 #include "deviceformat.h"
 #include "labcontrol.h"
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QtTest>
 
 namespace {
@@ -83,6 +85,7 @@ private slots:
     void scanTable();
     void scanSelectedInterfaceOnly();
     void scanUnknownInterface();
+    void progressOnlyWhenAsked();
     void settingsGiveTheDefaults();
     void optionsHoldForOneRunOnly();
     void interfaces_data();
@@ -263,6 +266,38 @@ void tst_Cli::scanUnknownInterface()
     const QJsonObject broadcasts = LabControl::stats().value("broadcastQueries").toObject();
     for (const QJsonValue &count : broadcasts)
         QCOMPARE(count.toInt(), 0);
+}
+
+void tst_Cli::progressOnlyWhenAsked()
+{
+    // main() asks for progress when standard error is a terminal; here the runner is asked
+    // directly, in this process.
+    qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+    QCoreApplication::setOrganizationName("Quorvix");
+    QCoreApplication::setApplicationName("Lumetra");
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    CliRunner runner(outStream, errStream);
+    runner.setProgressShown(true);
+    QCOMPARE(runner.run({"lumetra-cli", "scan", "--format", "json", "--scan-time", "160"}), 0);
+
+    QVERIFY2(err.endsWith("\rScanning... 100%\n"), qPrintable(err));
+    QCOMPARE(err.count('\n'), 1);
+    const QStringList steps = err.trimmed().split('\r', Qt::SkipEmptyParts);
+    QVERIFY(steps.size() > 2);
+    QCOMPARE(steps.first(), QStringLiteral("Scanning... 0%"));
+    int previous = -1;
+    for (const QString &step : steps) {
+        QVERIFY2(step.startsWith("Scanning... ") && step.endsWith('%'), qPrintable(step));
+        const int percent = step.mid(12, step.size() - 13).toInt();
+        QVERIFY(percent > previous);
+        previous = percent;
+    }
+    // The result itself stays clean.
+    const QJsonArray devices = QJsonDocument::fromJson(out.toUtf8()).array();
+    QVERIFY(!byMac(devices, psMac).isEmpty());
 }
 
 void tst_Cli::settingsGiveTheDefaults()
