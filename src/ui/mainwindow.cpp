@@ -75,6 +75,11 @@ int deviceGroupDigit(const QString &code)
     return digit == 4 ? 1 : digit;
 }
 
+bool openInBrowser(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
 bool servesWebInterface(const QString &code)
 {
     return isPowerSupply(code) && !isVarnoxDevice(code) && !isQuenchDetector(code);
@@ -82,7 +87,8 @@ bool servesWebInterface(const QString &code)
 
 QString infoLabel(int key)
 {
-    return QCoreApplication::translate(infoLabelsContext, infoLabels.value(key).toLatin1().constData());
+    return QCoreApplication::translate(infoLabelsContext,
+                                       infoLabels.value(key).toLatin1().constData());
 }
 
 QString dhcpText(const QString &dhcp)
@@ -106,12 +112,12 @@ bool removeEntry(const QFileInfo &entry)
         if (QFile::remove(path))
             return true;
         // A read-only file cannot be deleted on Windows.
-        return QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteUser)
-                && QFile::remove(path);
+        return QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteUser) &&
+               QFile::remove(path);
     }
     bool removedAll = true;
-    const QFileInfoList children = QDir(path).entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList children = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                            QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &child : children)
         removedAll = removeEntry(child) && removedAll;
     return QDir().rmdir(path) && removedAll;
@@ -122,12 +128,12 @@ bool removeEntry(const QFileInfo &entry)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    , urlOpener(openInBrowser)
     , fwDefaultDir(QDir::currentPath())
 {
     client = std::make_unique<Client>();
     networkInterfaces = std::make_unique<NetworkInterfaces>();
     networkInterfaces->refreshInterfaces();
-    setUrlOpener(nullptr);
 
     initUiResources();
     ui->setupUi(this);
@@ -186,30 +192,39 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(ui->filterBtn, &QPushButton::released, this, &MainWindow::onHideFilterComboBox);
     connect(ui->actionApply_Filter, &QAction::triggered, this, &MainWindow::onHideFilterComboBox);
-    connect(ui->comboBoxDeviceFilter, &QComboBox::currentTextChanged, this,
+    connect(ui->comboBoxDeviceFilter,
+            &QComboBox::currentTextChanged,
+            this,
             &MainWindow::onHideDevice);
     connect(ui->scanBtn, &QPushButton::released, this, &MainWindow::onScanDevices);
     connect(ui->actionNew_Scan, &QAction::triggered, this, &MainWindow::onScanDevices);
     connect(ui->infoBtn, &QPushButton::released, this, &MainWindow::onShowAdditionalInfoPage);
-    connect(client.get(), &Client::signalUpdateProgressBar, this,
+    connect(client.get(),
+            &Client::signalUpdateProgressBar,
+            this,
             &MainWindow::onUpdateScanProgressBar);
     connect(ui->configBtn, &QPushButton::released, this, &MainWindow::onShowConfigureDevicePage);
     connect(ui->webBtn, &QPushButton::released, this, &MainWindow::onOpenWebInterface);
     connect(ui->actionChangelog, &QAction::triggered, this, &MainWindow::onShowChangelog);
     connect(ui->actionAbout, &QAction::triggered, this, &MainWindow::onShowAbout);
-    connect(ui->actionShow_supported_devices, &QAction::triggered, this,
+    connect(ui->actionShow_supported_devices,
+            &QAction::triggered,
+            this,
             &MainWindow::onShowSupportedDev);
     connect(ui->actionQuit, &QAction::triggered, qApp, &QCoreApplication::quit);
     connect(ui->actionToogle_Full_Screen, &QAction::triggered, this, &MainWindow::onFullScreen);
-    connect(ui->actionSelect_network_interfaces, &QAction::triggered, this,
+    connect(ui->actionSelect_network_interfaces,
+            &QAction::triggered,
+            this,
             &MainWindow::onShowNetworksTable);
 
     // The pages rely on this order of the selection handlers.
     connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onWriteAddInfo);
     // The configuration page's onShowDeviceNetwSet() and onEnableSave() take this place, in this
     // order; onEnableSave() then also notes the first selection.
-    connect(table, &QTableWidget::itemSelectionChanged, this,
-            [this] { firstSelectionPending = false; });
+    connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
+        firstSelectionPending = false;
+    });
     connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onChangeFilterLabel);
     connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onShowWebInterface);
 }
@@ -221,8 +236,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::setUrlOpener(UrlOpener opener)
 {
-    urlOpener = opener ? std::move(opener)
-                       : UrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    urlOpener = opener ? std::move(opener) : UrlOpener(openInBrowser);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -382,8 +396,7 @@ void MainWindow::fillDeviceTable(int count)
         checkBox->setStyleSheet(QStringLiteral("padding-left: 33px;"));
         checkBox->setProperty("deviceIndex", index);
         checkBox->setEnabled(!isCurrentTransducer(device.code));
-        checkBox->setAccessibleName(
-                tr("Update %1 at %2").arg(device.group, device.ipAddress));
+        checkBox->setAccessibleName(tr("Update %1 at %2").arg(device.group, device.ipAddress));
 
         auto *picture = new QTableWidgetItem;
         const QString picturePath = deviceImagePath(device.code, device.brand);
@@ -392,8 +405,10 @@ void MainWindow::fillDeviceTable(int count)
             if (cached == pictures.end()) {
                 QPixmap pixmap;
                 if (pixmap.load(picturePath)) {
-                    pixmap = pixmap.scaled(devicePictureSize, devicePictureSize,
-                                           Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                    pixmap = pixmap.scaled(devicePictureSize,
+                                           devicePictureSize,
+                                           Qt::KeepAspectRatio,
+                                           Qt::SmoothTransformation);
                 }
                 cached = pictures.insert(picturePath, pixmap);
             }
@@ -403,12 +418,12 @@ void MainWindow::fillDeviceTable(int count)
         picture->setData(Qt::AccessibleTextRole, device.description);
 
         QTableWidgetItem *const items[] = {
-            new QTableWidgetItem,
-            picture,
-            new QTableWidgetItem(device.group),
-            new QTableWidgetItem(device.moduleId),
-            new IpTableWidgetItem(device.ipAddress),
-            new QTableWidgetItem(device.firmwareVersion),
+                new QTableWidgetItem,
+                picture,
+                new QTableWidgetItem(device.group),
+                new QTableWidgetItem(device.moduleId),
+                new IpTableWidgetItem(device.ipAddress),
+                new QTableWidgetItem(device.firmwareVersion),
         };
         for (int column = 0; column < int(std::size(items)); ++column) {
             items[column]->setData(Qt::UserRole, index);
@@ -426,20 +441,18 @@ void MainWindow::fillDeviceTable(int count)
     refreshRowVisibility();
 }
 
-const Device_t *MainWindow::currentDevice() const
+const Device_t *MainWindow::deviceOf(const QTableWidgetItem *item) const
 {
-    const int index = currentDeviceIndex();
-    return index < 0 ? nullptr : &deviceList.at(index);
-}
-
-int MainWindow::currentDeviceIndex() const
-{
-    const QTableWidgetItem *item = ui->tableWidgetDeviceFirstTable->currentItem();
     if (!item)
-        return -1;
+        return nullptr;
     bool ok = false;
     const int index = item->data(Qt::UserRole).toInt(&ok);
-    return ok && index >= 0 && index < deviceList.size() ? index : -1;
+    return ok && index >= 0 && index < deviceList.size() ? &deviceList.at(index) : nullptr;
+}
+
+const Device_t *MainWindow::currentDevice() const
+{
+    return deviceOf(ui->tableWidgetDeviceFirstTable->currentItem());
 }
 
 void MainWindow::onHideFilterComboBox()
@@ -492,10 +505,8 @@ void MainWindow::onHideDevice()
         const QTableWidgetItem *item = table->item(row, IconColumn);
         if (!item)
             continue;
-        const int index = item->data(Qt::UserRole).toInt();
-        const QString code = index >= 0 && index < deviceList.size() ? deviceList.at(index).code
-                                                                      : QString();
-        table->setRowHidden(row, deviceGroupDigit(code) != shownGroup);
+        const Device_t *device = deviceOf(item);
+        table->setRowHidden(row, deviceGroupDigit(device ? device->code : QString()) != shownGroup);
     }
 }
 
@@ -562,9 +573,9 @@ void MainWindow::onOpenWebInterface()
         return;
     // The address is a text the instrument sent: only a plain IPv4 address becomes a page to open.
     QHostAddress address;
-    if (!address.setAddress(device->ipAddress)
-        || address.protocol() != QAbstractSocket::IPv4Protocol
-        || address.toString() != device->ipAddress) {
+    if (!address.setAddress(device->ipAddress) ||
+        address.protocol() != QAbstractSocket::IPv4Protocol ||
+        address.toString() != device->ipAddress) {
         return;
     }
     urlOpener(QUrl(QLatin1String("http://") + device->ipAddress + QLatin1Char('/'),
@@ -590,8 +601,8 @@ void MainWindow::resetConfigureTable()
 {
     QTableWidget *table = ui->tableDeviceConfig;
     table->setRowCount(0);
-    const QString labels[configRows] = {tr("New IP Address:"), tr("New Subnet Mask:"),
-                                        tr("New Gateway:"), tr("DHCP:")};
+    const QString labels[configRows] = {
+            tr("New IP Address:"), tr("New Subnet Mask:"), tr("New Gateway:"), tr("DHCP:")};
     for (int row = 0; row < configRows; ++row) {
         table->insertRow(row);
         table->setItem(row, 0, new QTableWidgetItem(labels[row]));
@@ -617,7 +628,9 @@ void MainWindow::resetConfigureTable()
 void MainWindow::onShowNetworksTable()
 {
     auto *dialog = new NetworkInterfaces(this);
-    connect(dialog, &NetworkInterfaces::signalUpdateNetworkList, this,
+    connect(dialog,
+            &NetworkInterfaces::signalUpdateNetworkList,
+            this,
             [this, dialog](const QList<interfaces_t> &list) {
                 onSaveNetworkList(list);
                 dialog->deleteLater();
@@ -667,8 +680,8 @@ void MainWindow::checkPreviousInstallation()
     const QString path = folder.absoluteFilePath();
     // Also through links: never offer to delete the installation that is running.
     const QFileInfo running(QCoreApplication::applicationDirPath());
-    if (path == running.absoluteFilePath()
-        || folder.canonicalFilePath() == running.canonicalFilePath()) {
+    if (path == running.absoluteFilePath() ||
+        folder.canonicalFilePath() == running.canonicalFilePath()) {
         return;
     }
     const QMessageBox::StandardButton answer = MessageBoxes::question(
@@ -678,7 +691,7 @@ void MainWindow::checkPreviousInstallation()
     if (answer != QMessageBox::Yes)
         return;
     if (!removeEntry(folder)) {
-        MessageBoxes::warning(this, tr("Error"),
-                              tr("Unable to remove old installation at:\n%1").arg(path));
+        MessageBoxes::warning(
+                this, tr("Error"), tr("Unable to remove old installation at:\n%1").arg(path));
     }
 }

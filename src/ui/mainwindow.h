@@ -13,6 +13,7 @@
 #include <memory>
 
 QT_BEGIN_NAMESPACE
+class QTableWidgetItem;
 class QTimer;
 namespace Ui {
 class MainWindow;
@@ -40,7 +41,8 @@ public:
     // instruments.
     void setUpdateControlsEnabled(bool enabled);
 
-    // What opens a device's web page; the desktop's URL handler unless a test replaces it.
+    // What opens a device's web page: the desktop's URL handler unless a test replaces it; an
+    // empty opener brings the handler back.
     using UrlOpener = std::function<bool(const QUrl &url)>;
     void setUrlOpener(UrlOpener opener);
 
@@ -80,8 +82,8 @@ private:
     void showTextDialog(const QString &resourcePath, const QString &title);
     void checkPreviousInstallation();
 
-    // The device index of the device table's current item, or -1 without a current device.
-    int currentDeviceIndex() const;
+    // The device a table item stands for, through its device index; null for none.
+    const Device_t *deviceOf(const QTableWidgetItem *item) const;
     const Device_t *currentDevice() const;
 
     Ui::MainWindow *ui;

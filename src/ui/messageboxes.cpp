@@ -16,8 +16,8 @@ QMessageBox::StandardButton show(const Request &request)
         return handler(request);
     switch (request.kind) {
     case Kind::Information:
-        return QMessageBox::information(request.parent, request.title, request.text,
-                                        request.buttons);
+        return QMessageBox::information(
+                request.parent, request.title, request.text, request.buttons);
     case Kind::Warning:
         return QMessageBox::warning(request.parent, request.title, request.text, request.buttons);
     case Kind::Critical:
@@ -25,9 +25,8 @@ QMessageBox::StandardButton show(const Request &request)
     case Kind::Question:
         break;
     }
-    const QMessageBox::StandardButton answer = QMessageBox::question(request.parent, request.title,
-                                                                     request.text, request.buttons,
-                                                                     QMessageBox::No);
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+            request.parent, request.title, request.text, request.buttons, QMessageBox::No);
     return answer == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
 }
 

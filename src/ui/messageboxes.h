@@ -31,8 +31,7 @@ using Handler = std::function<QMessageBox::StandardButton(const Request &request
 void setHandler(Handler handler);
 
 // The box with the single button OK; returns the button that closed it.
-QMessageBox::StandardButton information(QWidget *parent, const QString &title,
-                                        const QString &text);
+QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text);
 QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text);
 QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text);
 // The buttons Yes and No; any other way of closing it answers No.

@@ -38,7 +38,8 @@ void tst_Dialog::readText_data()
     QTest::newRow("cut at the first NUL") << QByteArray("shown\0hidden\0more", 17) << "shown";
     QTest::newRow("NUL first gives nothing") << QByteArray("\0text", 5) << "";
     QTest::newRow("empty") << QByteArray() << "";
-    QTest::newRow("bytes are Latin-1") << QByteArray("caf\xe9 \xb5s") << QString::fromLatin1("caf\xe9 \xb5s");
+    QTest::newRow("bytes are Latin-1")
+            << QByteArray("caf\xe9 \xb5s") << QString::fromLatin1("caf\xe9 \xb5s");
 }
 
 void tst_Dialog::readText()
@@ -79,9 +80,12 @@ void tst_Dialog::helpTextsAreThere_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("contains");
-    QTest::newRow("changelog") << ":/otherFiles/changelogNEW.md" << "Lumetra";
-    QTest::newRow("supported devices") << ":/files/resources/supportedDevices" << "Supported Devices";
-    QTest::newRow("about") << ":/files/resources/about" << "Lumetra";
+    QTest::newRow("changelog") << ":/otherFiles/changelogNEW.md"
+                               << "Lumetra";
+    QTest::newRow("supported devices") << ":/files/resources/supportedDevices"
+                                       << "Supported Devices";
+    QTest::newRow("about") << ":/files/resources/about"
+                           << "Lumetra";
 }
 
 void tst_Dialog::helpTextsAreThere()
@@ -109,7 +113,8 @@ void tst_Dialog::supportedDevicesListsTheCatalogue()
 
     const QString text = Dialog::readText(QStringLiteral(":/files/resources/supportedDevices"));
     const QStringList lines = text.split(QLatin1Char('\n'));
-    const QDomNodeList devices = document.documentElement().elementsByTagName(QStringLiteral("device"));
+    const QDomNodeList devices =
+            document.documentElement().elementsByTagName(QStringLiteral("device"));
     QCOMPARE(devices.size(), 51);
     for (int i = 0; i < devices.size(); ++i) {
         const QDomElement device = devices.at(i).toElement();

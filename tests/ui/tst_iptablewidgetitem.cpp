@@ -21,17 +21,28 @@ void tst_IpTableWidgetItem::lessThan_data()
     QTest::addColumn<QString>("right");
     QTest::addColumn<bool>("less");
 
-    QTest::newRow("9 before 10 in the last octet") << "192.168.0.9" << "192.168.0.10" << true;
-    QTest::newRow("10 not before 9") << "192.168.0.10" << "192.168.0.9" << false;
-    QTest::newRow("first octet decides") << "10.0.0.1" << "192.168.0.2" << true;
-    QTest::newRow("unsigned: high first octet last") << "200.0.0.1" << "100.0.0.1" << false;
-    QTest::newRow("255.255.255.255 is the largest") << "1.2.3.4" << "255.255.255.255" << true;
-    QTest::newRow("equal addresses") << "10.0.0.1" << "10.0.0.1" << false;
-    QTest::newRow("text: not an address") << "Unknown" << "10.0.0.1" << false;
-    QTest::newRow("text: address against text") << "10.0.0.1" << "Unknown" << true;
-    QTest::newRow("text: as strings, 10 before 9") << "192.168.0.10x" << "192.168.0.9x" << true;
-    QTest::newRow("text: empty first") << "" << "10.0.0.1" << true;
-    QTest::newRow("text: ipv6 is no ipv4 address") << "fe80::2" << "fe80::10" << false;
+    QTest::newRow("9 before 10 in the last octet") << "192.168.0.9"
+                                                   << "192.168.0.10" << true;
+    QTest::newRow("10 not before 9") << "192.168.0.10"
+                                     << "192.168.0.9" << false;
+    QTest::newRow("first octet decides") << "10.0.0.1"
+                                         << "192.168.0.2" << true;
+    QTest::newRow("unsigned: high first octet last") << "200.0.0.1"
+                                                     << "100.0.0.1" << false;
+    QTest::newRow("255.255.255.255 is the largest") << "1.2.3.4"
+                                                    << "255.255.255.255" << true;
+    QTest::newRow("equal addresses") << "10.0.0.1"
+                                     << "10.0.0.1" << false;
+    QTest::newRow("text: not an address") << "Unknown"
+                                          << "10.0.0.1" << false;
+    QTest::newRow("text: address against text") << "10.0.0.1"
+                                                << "Unknown" << true;
+    QTest::newRow("text: as strings, 10 before 9") << "192.168.0.10x"
+                                                   << "192.168.0.9x" << true;
+    QTest::newRow("text: empty first") << ""
+                                       << "10.0.0.1" << true;
+    QTest::newRow("text: ipv6 is no ipv4 address") << "fe80::2"
+                                                   << "fe80::10" << false;
 }
 
 void tst_IpTableWidgetItem::lessThan()

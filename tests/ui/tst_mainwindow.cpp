@@ -152,7 +152,8 @@ void tst_MainWindow::makeOldInstallation() const
 QList<Device_t> tst_MainWindow::groupDevices()
 {
     QList<Device_t> list;
-    const QStringList codes = {"2100", "1100", "3100", "1F80", "6100", "4100", "5100", "4200", "2180"};
+    const QStringList codes = {
+            "2100", "1100", "3100", "1F80", "6100", "4100", "5100", "4200", "2180"};
     for (int i = 0; i < codes.size(); ++i)
         list << device(codes.at(i), QStringLiteral("192.168.0.%1").arg(10 + i));
     return list;
@@ -241,7 +242,8 @@ void tst_MainWindow::startUpState()
 
     // The device table.
     QCOMPARE(table()->columnCount(), 6);
-    const QStringList headers = {"Selection", "Icon", "Group", "Module ID", "IP Address", "Firmware"};
+    const QStringList headers = {
+            "Selection", "Icon", "Group", "Module ID", "IP Address", "Firmware"};
     for (int column = 0; column < headers.size(); ++column)
         QCOMPARE(table()->horizontalHeaderItem(column)->text(), headers.at(column));
     QCOMPARE(table()->rowCount(), 0);
@@ -315,8 +317,8 @@ void tst_MainWindow::startUpState()
     QCOMPARE(child<QLabel>("selectFirmwareLabel_4")->text(), QStringLiteral("Select Firmware"));
     for (const char *name : {"lineEditFirmware1", "lineEditFirmware2"})
         QVERIFY(child<QLineEdit>(name));
-    for (const char *name : {"chooseFirmwareBtn", "chooseFirmware2Btn", "updateFwBtn",
-                             "updateFw2Btn", "dowloadLog"}) {
+    for (const char *name :
+         {"chooseFirmwareBtn", "chooseFirmware2Btn", "updateFwBtn", "updateFw2Btn", "dowloadLog"}) {
         QVERIFY(child<QPushButton>(name));
     }
     QVERIFY(child<QPlainTextEdit>("plainTextEditFirmware"));
@@ -355,11 +357,15 @@ void tst_MainWindow::menusAndActions()
     const QStringList names = {"menuFile", "menuView", "menuTools", "menuHelp"};
     const QStringList titles = {"File", "View", "Tools", "Help"};
     const QList<QStringList> contents = {
-        {"New Scan", "-", "Quit"},
-        {"Toggle Full Screen", "-", "Apply Filter"},
-        {"Check for updates", "-", "Select network interfaces", "Settings", "-",
-         "Device(s) Network Configuration"},
-        {"Changelog", "Show supported devices", "About"},
+            {"New Scan", "-", "Quit"},
+            {"Toggle Full Screen", "-", "Apply Filter"},
+            {"Check for updates",
+             "-",
+             "Select network interfaces",
+             "Settings",
+             "-",
+             "Device(s) Network Configuration"},
+            {"Changelog", "Show supported devices", "About"},
     };
     for (int i = 0; i < menus.size(); ++i) {
         QMenu *menu = menus.at(i)->menu();
@@ -377,10 +383,15 @@ void tst_MainWindow::menusAndActions()
     QCOMPARE(child<QAction>("actionToogle_Full_Screen")->shortcut(), QKeySequence(Qt::Key_F11));
     QCOMPARE(child<QAction>("actionToogle_Full_Screen")->statusTip(),
              QStringLiteral("Toggle Full Screen"));
-    QCOMPARE(child<QAction>("actionApply_Filter")->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
-    for (const char *name : {"actionCheck_for_updates", "actionSelect_network_interfaces",
-                             "actionSettings", "actionAdvanced_network_config", "actionChangelog",
-                             "actionShow_supported_devices", "actionAbout"}) {
+    QCOMPARE(child<QAction>("actionApply_Filter")->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+F")));
+    for (const char *name : {"actionCheck_for_updates",
+                             "actionSelect_network_interfaces",
+                             "actionSettings",
+                             "actionAdvanced_network_config",
+                             "actionChangelog",
+                             "actionShow_supported_devices",
+                             "actionAbout"}) {
         QVERIFY(child<QAction>(name));
     }
 
@@ -425,9 +436,13 @@ void tst_MainWindow::keysOnFocusedButtons()
     // Straight to the button, as a key press reaching a focused button: no shortcut involved.
     auto *button = child<QPushButton>("configBtn");
     QSignalSpy clicked(button, &QPushButton::clicked);
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
+    QKeyEvent press(QEvent::KeyPress,
+                    key,
+                    Qt::NoModifier,
                     key == Qt::Key_Space ? QStringLiteral(" ") : QString());
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier,
+    QKeyEvent release(QEvent::KeyRelease,
+                      key,
+                      Qt::NoModifier,
                       key == Qt::Key_Space ? QStringLiteral(" ") : QString());
     QCoreApplication::sendEvent(button, &press);
     QCoreApplication::sendEvent(button, &release);
@@ -481,10 +496,20 @@ void tst_MainWindow::updateControlsLock()
 {
     QFETCH(bool, manualIp);
     child<QCheckBox>("checkBoxManualIP")->setChecked(manualIp);
-    const QStringList widgets = {"scanBtn", "infoBtn", "configBtn", "updateBtn", "updateFwBtn",
-                                 "updateFw2Btn", "chooseFirmwareBtn", "chooseFirmware2Btn",
-                                 "lineEditFirmware1", "lineEditFirmware2", "tableDeviceConfig",
-                                 "saveConfBtn", "checkBoxManualIP", "lineEditSetManualIP"};
+    const QStringList widgets = {"scanBtn",
+                                 "infoBtn",
+                                 "configBtn",
+                                 "updateBtn",
+                                 "updateFwBtn",
+                                 "updateFw2Btn",
+                                 "chooseFirmwareBtn",
+                                 "chooseFirmware2Btn",
+                                 "lineEditFirmware1",
+                                 "lineEditFirmware2",
+                                 "tableDeviceConfig",
+                                 "saveConfBtn",
+                                 "checkBoxManualIP",
+                                 "lineEditSetManualIP"};
     window->setUpdateControlsEnabled(false);
     for (const QString &name : widgets)
         QVERIFY2(!window->findChild<QWidget *>(name)->isEnabled(), qPrintable(name));
@@ -531,8 +556,10 @@ void tst_MainWindow::pageButtons()
 
 void tst_MainWindow::tableRowsInListOrder()
 {
-    QList<Device_t> list = {device("1100", "192.168.0.10"), device("3100", "10.0.0.3"),
-                            device("ZZZZ", "10.0.0.4"), device("1900", "10.0.0.5")};
+    QList<Device_t> list = {device("1100", "192.168.0.10"),
+                            device("3100", "10.0.0.3"),
+                            device("ZZZZ", "10.0.0.4"),
+                            device("1900", "10.0.0.5")};
     list[3].brand = QStringLiteral("MIRANTE");
     window->showDevices(list);
 
@@ -574,13 +601,14 @@ void tst_MainWindow::tableRowsInListOrder()
     Device_t plain = list.at(3);
     plain.brand.clear();
     window->showDevices({plain, list.at(3)});
-    QVERIFY(table()->item(0, 1)->data(Qt::DecorationRole).value<QPixmap>().toImage()
-            != table()->item(1, 1)->data(Qt::DecorationRole).value<QPixmap>().toImage());
+    QVERIFY(table()->item(0, 1)->data(Qt::DecorationRole).value<QPixmap>().toImage() !=
+            table()->item(1, 1)->data(Qt::DecorationRole).value<QPixmap>().toImage());
 }
 
 void tst_MainWindow::sortByIpIsNumeric()
 {
-    window->showDevices({device("1100", "192.168.0.2"), device("1200", "192.168.0.10"),
+    window->showDevices({device("1100", "192.168.0.2"),
+                         device("1200", "192.168.0.10"),
                          device("1300", "10.0.0.1")});
     table()->sortByColumn(4, Qt::AscendingOrder);
     QStringList ips;
@@ -600,7 +628,8 @@ void tst_MainWindow::sortByIpIsNumeric()
 
 void tst_MainWindow::selectionAfterSortShowsThatRowsDevice()
 {
-    window->showDevices({device("1100", "192.168.0.2", "A"), device("1200", "192.168.0.10", "B"),
+    window->showDevices({device("1100", "192.168.0.2", "A"),
+                         device("1200", "192.168.0.10", "B"),
                          device("1300", "10.0.0.1", "C")});
     table()->sortByColumn(4, Qt::AscendingOrder);
     table()->setCurrentCell(1, 3);
@@ -617,7 +646,8 @@ void tst_MainWindow::selectionAfterSortShowsThatRowsDevice()
 
 void tst_MainWindow::newListClearsTheSortIndicator()
 {
-    const QList<Device_t> list = {device("1100", "192.168.0.30"), device("1200", "192.168.0.2"),
+    const QList<Device_t> list = {device("1100", "192.168.0.30"),
+                                  device("1200", "192.168.0.2"),
                                   device("1300", "192.168.0.10")};
     window->showDevices(list);
     table()->sortByColumn(4, Qt::AscendingOrder);
@@ -690,10 +720,11 @@ void tst_MainWindow::selectionAlignsTheFilter_data()
     const QStringList power = {"1100", "1F80", "4100", "4200"};
     const QStringList beamline = {"2100", "2180"};
     QTest::newRow("power supply") << QStringList{"1100"} << "Power Supplies" << power;
-    QTest::newRow("driver counts as power supply") << QStringList{"4200"} << "Power Supplies" << power;
+    QTest::newRow("driver counts as power supply")
+            << QStringList{"4200"} << "Power Supplies" << power;
     QTest::newRow("beamline") << QStringList{"2180"} << "Beamline Instrumentation" << beamline;
-    QTest::newRow("current transducer") << QStringList{"3100"} << "Current Transducers"
-                                        << QStringList{"3100"};
+    QTest::newRow("current transducer")
+            << QStringList{"3100"} << "Current Transducers" << QStringList{"3100"};
     QTest::newRow("tester leaves the choice as it was")
             << QStringList{"2100", "6100"} << "Beamline Instrumentation" << beamline;
     QTest::newRow("MicroTCA leaves the choice as it was")
@@ -750,11 +781,16 @@ void tst_MainWindow::infoPageRows_data()
 {
     QTest::addColumn<QString>("dhcp");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("DHCP on") << "1" << "ON";
-    QTest::newRow("DHCP off") << "0" << "OFF";
-    QTest::newRow("DHCP empty") << "" << "Not Available";
-    QTest::newRow("DHCP unknown") << "Unknown" << "Not Available";
-    QTest::newRow("DHCP NA") << "NA" << "Not Available";
+    QTest::newRow("DHCP on") << "1"
+                             << "ON";
+    QTest::newRow("DHCP off") << "0"
+                              << "OFF";
+    QTest::newRow("DHCP empty") << ""
+                                << "Not Available";
+    QTest::newRow("DHCP unknown") << "Unknown"
+                                  << "Not Available";
+    QTest::newRow("DHCP NA") << "NA"
+                             << "Not Available";
 }
 
 void tst_MainWindow::infoPageRows()
@@ -771,16 +807,16 @@ void tst_MainWindow::infoPageRows()
     selectDevice(1);
     auto *info = child<QTableWidget>("tableInfo");
     const QList<QPair<QString, QString>> rows = {
-        {"Module ID:", record.moduleId},
-        {"Group:", record.group},
-        {"Device Description:", record.description},
-        {"Serial Number:", record.serialNumber},
-        {"Firmware Version:", record.firmwareVersion},
-        {"MAC Address:", record.macAddress},
-        {"IP Address:", record.ipAddress},
-        {"SubnetMask:", record.subnetMask},
-        {"Gateway:", record.gateway},
-        {"DHCP:", shown},
+            {"Module ID:", record.moduleId},
+            {"Group:", record.group},
+            {"Device Description:", record.description},
+            {"Serial Number:", record.serialNumber},
+            {"Firmware Version:", record.firmwareVersion},
+            {"MAC Address:", record.macAddress},
+            {"IP Address:", record.ipAddress},
+            {"SubnetMask:", record.subnetMask},
+            {"Gateway:", record.gateway},
+            {"DHCP:", shown},
     };
     QCOMPARE(info->rowCount(), rows.size());
     for (int row = 0; row < rows.size(); ++row) {
@@ -934,10 +970,15 @@ void tst_MainWindow::helpViewers_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("resource");
-    QTest::newRow("changelog") << "actionChangelog" << "Changelog" << ":/otherFiles/changelogNEW.md";
-    QTest::newRow("supported devices") << "actionShow_supported_devices" << "Supported Devices"
+    QTest::newRow("changelog") << "actionChangelog"
+                               << "Changelog"
+                               << ":/otherFiles/changelogNEW.md";
+    QTest::newRow("supported devices") << "actionShow_supported_devices"
+                                       << "Supported Devices"
                                        << ":/files/resources/supportedDevices";
-    QTest::newRow("about") << "actionAbout" << "About" << ":/files/resources/about";
+    QTest::newRow("about") << "actionAbout"
+                           << "About"
+                           << ":/files/resources/about";
 }
 
 void tst_MainWindow::helpViewers()
@@ -987,9 +1028,10 @@ void tst_MainWindow::previousInstallationKeptOnNo()
     QCOMPARE(question.kind, MessageBoxes::Kind::Question);
     QCOMPARE(question.parent, window.get());
     QCOMPARE(question.title, QStringLiteral("Previous Installation Found"));
-    QCOMPARE(question.text, QStringLiteral("A previous installation was found in:\n%1\n\n"
-                                           "Do you want to remove it?")
-                                    .arg(oldInstallation()));
+    QCOMPARE(question.text,
+             QStringLiteral("A previous installation was found in:\n%1\n\n"
+                            "Do you want to remove it?")
+                     .arg(oldInstallation()));
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(QFileInfo::exists(oldInstallation() + QStringLiteral("/lumetra")));
 
@@ -1047,8 +1089,9 @@ void tst_MainWindow::previousInstallationUndeletableFile()
     QCOMPARE(warning.parent, window.get());
 
     QVERIFY(QFileInfo::exists(stuck));
-    const QStringList left = QDir(oldInstallation())
-                                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList left =
+            QDir(oldInstallation())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(left, QStringList{QStringLiteral("locked")});
 }
 
@@ -1117,12 +1160,14 @@ void tst_MainWindow::everyControlHasAnAccessibleName()
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     int checked = 0;
     for (QWidget *widget : widgets) {
-        const bool control = (widget->focusPolicy() & Qt::TabFocus)
-                || qobject_cast<QAbstractButton *>(widget) || qobject_cast<QProgressBar *>(widget);
+        const bool control = (widget->focusPolicy() & Qt::TabFocus) ||
+                             qobject_cast<QAbstractButton *>(widget) ||
+                             qobject_cast<QProgressBar *>(widget);
         // Popups such as the combo box's list are windows of their own; the toolkit's own parts
         // (a table's corner button, the menu bar's overflow button) are not ours to name.
-        if (!control || widget->window() != window.get() || widget->inherits("QTableCornerButton")
-            || widget->objectName().startsWith(QLatin1String("qt_"))) {
+        if (!control || widget->window() != window.get() ||
+            widget->inherits("QTableCornerButton") ||
+            widget->objectName().startsWith(QLatin1String("qt_"))) {
             continue;
         }
         ++checked;
@@ -1139,12 +1184,27 @@ void tst_MainWindow::everyControlHasAnAccessibleName()
 
 void tst_MainWindow::tabOrder()
 {
-    const QStringList expected = {"scanBtn", "infoBtn", "updateBtn", "configBtn", "filterBtn",
-                                  "comboBoxDeviceFilter", "webBtn", "tableWidgetDeviceFirstTable",
-                                  "checkBoxManualIP", "lineEditSetManualIP", "lineEditFirmware1",
-                                  "chooseFirmwareBtn", "updateFwBtn", "lineEditFirmware2",
-                                  "chooseFirmware2Btn", "updateFw2Btn", "plainTextEditFirmware",
-                                  "dowloadLog", "tableInfo", "tableDeviceConfig", "saveConfBtn"};
+    const QStringList expected = {"scanBtn",
+                                  "infoBtn",
+                                  "updateBtn",
+                                  "configBtn",
+                                  "filterBtn",
+                                  "comboBoxDeviceFilter",
+                                  "webBtn",
+                                  "tableWidgetDeviceFirstTable",
+                                  "checkBoxManualIP",
+                                  "lineEditSetManualIP",
+                                  "lineEditFirmware1",
+                                  "chooseFirmwareBtn",
+                                  "updateFwBtn",
+                                  "lineEditFirmware2",
+                                  "chooseFirmware2Btn",
+                                  "updateFw2Btn",
+                                  "plainTextEditFirmware",
+                                  "dowloadLog",
+                                  "tableInfo",
+                                  "tableDeviceConfig",
+                                  "saveConfBtn"};
     QStringList chain;
     QWidget *widget = child<QWidget>("scanBtn");
     do {

@@ -34,9 +34,18 @@ void tst_NetworkInterfaces::initTestCase()
 QList<interfaces_t> tst_NetworkInterfaces::sampleList()
 {
     return {
-        {QStringLiteral("eth0"), QStringLiteral("192.168.0.5"), QStringLiteral("255.255.255.0"), true},
-        {QStringLiteral("eth0"), QStringLiteral("10.1.0.5"), QStringLiteral("255.255.0.0"), true},
-        {QStringLiteral("wlan0"), QStringLiteral("172.16.3.9"), QStringLiteral("255.255.240.0"), false},
+            {QStringLiteral("eth0"),
+             QStringLiteral("192.168.0.5"),
+             QStringLiteral("255.255.255.0"),
+             true},
+            {QStringLiteral("eth0"),
+             QStringLiteral("10.1.0.5"),
+             QStringLiteral("255.255.0.0"),
+             true},
+            {QStringLiteral("wlan0"),
+             QStringLiteral("172.16.3.9"),
+             QStringLiteral("255.255.240.0"),
+             false},
     };
 }
 
