@@ -16,6 +16,8 @@
 #include <map>
 #include <memory>
 
+Q_DECLARE_METATYPE(QHostAddress)
+
 static void initUiResourcesForTest()
 {
     Q_INIT_RESOURCE(ui);
@@ -189,7 +191,6 @@ bool showAndActivate(QWidget &window)
 
 Q_DECLARE_METATYPE(Fill)
 Q_DECLARE_METATYPE(Edits)
-Q_DECLARE_METATYPE(QHostAddress)
 
 // The settings dialog: its form, its fill, what Apply reports and its keys.
 class tst_Settings : public QObject
