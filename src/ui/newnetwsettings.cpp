@@ -1,5 +1,6 @@
 #include "newnetwsettings.h"
 #include "ui_newnetwsettings.h"
+#include "buttonkeys.h"
 #include "uiresources.h"
 
 #include <QCoreApplication>
@@ -104,16 +105,5 @@ void NewNetwSettings::onClose()
 
 bool NewNetwSettings::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        if (auto *button = qobject_cast<QPushButton *>(watched)) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                button->click();
-                return true;
-            }
-            if (key == Qt::Key_Space)
-                return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    return handlePushButtonKey(watched, event) || QDialog::eventFilter(watched, event);
 }

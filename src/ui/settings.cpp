@@ -1,5 +1,6 @@
 #include "settings.h"
 #include "ui_settings.h"
+#include "buttonkeys.h"
 #include "uiresources.h"
 
 #include <QKeyEvent>
@@ -261,16 +262,5 @@ void Settings::onChangeWaitForConnected()
 
 bool Settings::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        if (auto *button = qobject_cast<QPushButton *>(watched)) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                button->click();
-                return true;
-            }
-            if (key == Qt::Key_Space)
-                return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    return handlePushButtonKey(watched, event) || QDialog::eventFilter(watched, event);
 }
