@@ -1,14 +1,20 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "buttonkeys.h"
 #include "catalog.h"
+#include "changenetworkconfiguration.h"
 #include "client.h"
 #include "dialog.h"
 #include "iptablewidgetitem.h"
 #include "messageboxes.h"
+#include "netconfigprotocol.h"
 #include "networkinterfaces.h"
+#include "newnetwsettings.h"
+#include "settings.h"
 #include "uiresources.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -17,9 +23,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHostAddress>
-#include <QKeyEvent>
 #include <QPixmap>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -55,7 +62,17 @@ constexpr int infoValueColumnWidth = 280;
 constexpr int configAddressRows = 3;
 constexpr int configDhcpRow = 3;
 constexpr int configRows = 4;
+constexpr int configValueColumn = 1;
 const QColor lockedTextColour(128, 128, 128);
+const QColor openTextColour(Qt::black);
+
+// The Varnox driver and the tester keep their subnet mask and gateway: these fixed values go
+// with every address they are given.
+const char fixedSubnetMask[] = "255.255.255.0";
+const char fixedGateway[] = "192.168.0.1";
+
+// The MAC address in a row of the multi-device dialog.
+constexpr int rowMacColumn = 2;
 
 QString readStyle(const QString &path)
 {
@@ -100,6 +117,45 @@ QString dhcpText(const QString &dhcp)
     return MainWindow::tr("Not Available");
 }
 
+// Why the configuration page's values were refused, for a user who has to correct them.
+QString rejectedEntryText(changeNetworkConfiguration::Check reason,
+                          const QString &macText,
+                          const QString &addressText,
+                          const QString &maskText,
+                          const QString &gatewayText)
+{
+    const auto describe = [](const QString &text, const QString &missing, const QString &wrong) {
+        return text.trimmed().isEmpty() ? missing : wrong.arg(text);
+    };
+    QString problem = MainWindow::tr("The new network settings were refused.");
+    switch (reason) {
+    case changeNetworkConfiguration::Check::InvalidMac:
+        problem = MainWindow::tr("The MAC address of the device (\"%1\") cannot be read.")
+                          .arg(macText);
+        break;
+    case changeNetworkConfiguration::Check::InvalidAddress:
+        problem = describe(addressText,
+                           MainWindow::tr("No new IP address was entered."),
+                           MainWindow::tr("\"%1\" is not a valid IP address for the device."));
+        break;
+    case changeNetworkConfiguration::Check::InvalidMask:
+        problem = describe(maskText,
+                           MainWindow::tr("No new subnet mask was entered."),
+                           MainWindow::tr("\"%1\" is not a valid subnet mask."));
+        break;
+    case changeNetworkConfiguration::Check::InvalidGateway:
+        problem = describe(gatewayText,
+                           MainWindow::tr("No new gateway was entered."),
+                           MainWindow::tr("\"%1\" is not a valid gateway address."));
+        break;
+    case changeNetworkConfiguration::Check::InvalidPort:
+    case changeNetworkConfiguration::Check::Valid:
+        break;
+    }
+    return problem + QLatin1String("\n\n")
+           + MainWindow::tr("Nothing was sent; the device keeps its current settings.");
+}
+
 // Removes an entry without ever following a link: a link goes as a link (never its target), a
 // folder with everything in it. Returns false when anything stayed; the rest is removed anyway.
 bool removeEntry(const QFileInfo &entry)
@@ -134,6 +190,8 @@ MainWindow::MainWindow(QWidget *parent)
     client = std::make_unique<Client>();
     networkInterfaces = std::make_unique<NetworkInterfaces>();
     networkInterfaces->refreshInterfaces();
+    setScanner(nullptr);
+    setSenderFactory(nullptr);
 
     initUiResources();
     ui->setupUi(this);
@@ -204,6 +262,8 @@ MainWindow::MainWindow(QWidget *parent)
             this,
             &MainWindow::onUpdateScanProgressBar);
     connect(ui->configBtn, &QPushButton::released, this, &MainWindow::onShowConfigureDevicePage);
+    // Clicked, not released: a press dragged off "Save" must not send anything.
+    connect(ui->saveConfBtn, &QPushButton::clicked, this, &MainWindow::onSaveNewConfiguration);
     connect(ui->webBtn, &QPushButton::released, this, &MainWindow::onOpenWebInterface);
     connect(ui->actionChangelog, &QAction::triggered, this, &MainWindow::onShowChangelog);
     connect(ui->actionAbout, &QAction::triggered, this, &MainWindow::onShowAbout);
@@ -217,14 +277,16 @@ MainWindow::MainWindow(QWidget *parent)
             &QAction::triggered,
             this,
             &MainWindow::onShowNetworksTable);
+    connect(ui->actionSettings, &QAction::triggered, this, &MainWindow::onShowSettings);
+    connect(ui->actionAdvanced_network_config,
+            &QAction::triggered,
+            this,
+            &MainWindow::onShowAdvancedNetwConf);
 
     // The pages rely on this order of the selection handlers.
     connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onWriteAddInfo);
-    // The configuration page's onShowDeviceNetwSet() and onEnableSave() take this place, in this
-    // order; onEnableSave() then also notes the first selection.
-    connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
-        firstSelectionPending = false;
-    });
+    connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onShowDeviceNetwSet);
+    connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onEnableSave);
     connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onChangeFilterLabel);
     connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onShowWebInterface);
 }
@@ -239,20 +301,29 @@ void MainWindow::setUrlOpener(UrlOpener opener)
     urlOpener = opener ? std::move(opener) : UrlOpener(openInBrowser);
 }
 
+void MainWindow::setScanner(Scanner scanner)
+{
+    if (scanner) {
+        this->scanner = std::move(scanner);
+        return;
+    }
+    this->scanner = [this](const QList<interfaces_t> &interfaces) {
+        return client->scan(interfaces);
+    };
+}
+
+void MainWindow::setSenderFactory(SenderFactory factory)
+{
+    if (factory) {
+        senderFactory = std::move(factory);
+        return;
+    }
+    senderFactory = [] { return std::make_unique<changeNetworkConfiguration>(); };
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        if (auto *button = qobject_cast<QPushButton *>(watched)) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                button->click();
-                return true;
-            }
-            if (key == Qt::Key_Space)
-                return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+    return handlePushButtonKey(watched, event) || QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::timeout()
@@ -361,7 +432,7 @@ void MainWindow::onScanDevices()
     QCoreApplication::processEvents();
 
     networkInterfaces->refreshInterfaces();
-    const QList<Device_t> found = client->scan(networkInterfaces->interfaceList);
+    const QList<Device_t> found = scanner(networkInterfaces->interfaceList);
     client->clearDevices();
     showDevices(found);
 
@@ -623,6 +694,210 @@ void MainWindow::resetConfigureTable()
     QCoreApplication::processEvents();
 }
 
+void MainWindow::setConfigValue(int row, const QString &text, bool greyed)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setForeground(greyed ? lockedTextColour : openTextColour);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    ui->tableDeviceConfig->setItem(row, configValueColumn, item);
+    if (greyed)
+        lockConfigCells();
+}
+
+QCheckBox *MainWindow::dhcpCheckBox() const
+{
+    return qobject_cast<QCheckBox *>(
+            ui->tableDeviceConfig->cellWidget(configDhcpRow, configValueColumn));
+}
+
+void MainWindow::onShowDeviceNetwSet()
+{
+    const Device_t *current = currentDevice();
+    if (!current)
+        return;
+    // A copy: the rebuild below lets events run, and a scan started meanwhile empties the list.
+    const Device_t device = *current;
+    resetConfigureTable();
+
+    setConfigValue(0, device.ipAddress, false);
+    if (!isVarnoxDevice(device.code) && !isGpioTester(device.code)) {
+        setConfigValue(1, device.subnetMask, false);
+        setConfigValue(2, device.gateway, false);
+        QCheckBox *dhcp = dhcpCheckBox();
+        if (dhcp && isPowerSupply(device.code) && !isPowerSupplyRecovery(device.code)) {
+            dhcp->setEnabled(true);
+            dhcp->setText(QString());
+            connect(dhcp, &QCheckBox::stateChanged, this, &MainWindow::onChangeTableNetwSetState);
+            // Ticking reaches onChangeTableNetwSetState(), which locks the stored values.
+            dhcp->setChecked(device.dhcp == QLatin1String("1"));
+        }
+    }
+    if (isPowerSupplyRecovery(device.code) || isBeamlineRecovery(device.code)) {
+        setConfigValue(0, device.ipAddress, true);
+        setConfigValue(1, device.subnetMask, true);
+        setConfigValue(2, device.gateway, true);
+    }
+}
+
+void MainWindow::onEnableSave()
+{
+    firstSelectionPending = false;
+    ui->saveConfBtn->setEnabled(true);
+}
+
+void MainWindow::onChangeTableNetwSetState()
+{
+    const Device_t *device = currentDevice();
+    const QCheckBox *dhcp = dhcpCheckBox();
+    if (!device || !dhcp)
+        return;
+    const bool greyed = dhcp->isChecked();
+    setConfigValue(0, device->ipAddress, greyed);
+    setConfigValue(1, device->subnetMask, greyed);
+    setConfigValue(2, device->gateway, greyed);
+}
+
+// A value still being typed counts too: the text of an editor left open goes into its cell.
+void MainWindow::commitConfigEdits()
+{
+    QTableWidget *table = ui->tableDeviceConfig;
+    for (int row = 0; row < configAddressRows; ++row) {
+        const QTableWidgetItem *item = table->item(row, configValueColumn);
+        if (!item || !(item->flags() & Qt::ItemIsEditable))
+            continue;
+        const QModelIndex index = table->model()->index(row, configValueColumn);
+        if (QWidget *editor = table->indexWidget(index))
+            table->itemDelegate()->setModelData(editor, table->model(), index);
+    }
+}
+
+void MainWindow::onSaveNewConfiguration()
+{
+    // These two texts are never translated.
+    const QString noDeviceTitle = QStringLiteral("Save Network Configuration");
+    const QString noDeviceText = QStringLiteral("ERROR: no devices selected!");
+    if (!currentDevice()) {
+        MessageBoxes::critical(this, noDeviceTitle, noDeviceText);
+        return;
+    }
+
+    commitConfigEdits();
+    setUpdateControlsEnabled(false);
+    QCoreApplication::processEvents();
+
+    const Device_t *current = currentDevice();
+    if (!current) {
+        setUpdateControlsEnabled(true);
+        MessageBoxes::critical(this, noDeviceTitle, noDeviceText);
+        return;
+    }
+    const Device_t device = *current;
+
+    QTableWidget *table = ui->tableDeviceConfig;
+    const auto cellText = [table](int row) {
+        const QTableWidgetItem *item = table->item(row, configValueColumn);
+        return item ? item->text() : QString();
+    };
+    const QString addressText = cellText(0);
+    QString maskText = cellText(1);
+    QString gatewayText = cellText(2);
+    const QCheckBox *dhcp = dhcpCheckBox();
+    const quint32 dhcpSwitch = dhcp && dhcp->isChecked() ? NetConfig::dhcpOn : NetConfig::dhcpOff;
+    if (isVarnoxDevice(device.code) || isGpioTester(device.code)) {
+        maskText = QLatin1String(fixedSubnetMask);
+        gatewayText = QLatin1String(fixedGateway);
+    }
+    // Strict dotted decimal: "010" is not octal here, nor "192.168.1" a shorthand.
+    const quint32 ip = changeNetworkConfiguration::parseAddressText(addressText).value_or(0);
+    const quint32 mask = changeNetworkConfiguration::parseAddressText(maskText).value_or(0);
+    const quint32 gateway = changeNetworkConfiguration::parseAddressText(gatewayText).value_or(0);
+    // A device address that cannot be read gets its directed copy nowhere but the host.
+    const std::optional<quint32> currentAddress =
+            changeNetworkConfiguration::parseAddressText(device.ipAddress);
+    const QHostAddress destination =
+            currentAddress ? QHostAddress(*currentAddress) : QHostAddress(QHostAddress::AnyIPv4);
+
+    networkInterfaces->refreshInterfaces();
+    const std::unique_ptr<changeNetworkConfiguration> sender = senderFactory();
+    const bool sent = sender->sendNewConfiguration(networkInterfaces->interfaceList,
+                                                   device.macAddress,
+                                                   NetConfig::instrumentCommandPort,
+                                                   ip,
+                                                   mask,
+                                                   gateway,
+                                                   dhcpSwitch,
+                                                   destination);
+
+    const QString title = tr("Save Network Configuration");
+    if (!sent) {
+        const changeNetworkConfiguration::Check reason = changeNetworkConfiguration::checkValues(
+                device.macAddress, NetConfig::instrumentCommandPort, ip, mask, gateway);
+        MessageBoxes::critical(
+                this,
+                title,
+                rejectedEntryText(reason, device.macAddress, addressText, maskText, gatewayText));
+    } else if (isGpioTester(device.code)) {
+        MessageBoxes::information(this, title, tr("IP changed! reboot device to apply."));
+    } else {
+        MessageBoxes::information(this, title, tr("Wait for the configuration to be applied"));
+    }
+
+    setUpdateControlsEnabled(true);
+    onScanDevices();
+}
+
+// ---- multi-device network configuration
+
+void MainWindow::onShowAdvancedNetwConf()
+{
+    QList<QStringList> rows;
+    rows.reserve(deviceList.size());
+    for (const Device_t &device : qAsConst(deviceList)) {
+        rows.append({device.group,
+                     device.serialNumber,
+                     device.macAddress,
+                     device.ipAddress,
+                     device.subnetMask,
+                     device.gateway});
+    }
+
+    auto *dialog = new NewNetwSettings(this);
+    connect(dialog, &NewNetwSettings::signalApplyChanges, dialog, [this, dialog] {
+        applyConfigurationTable(dialog->tableRows());
+        dialog->deleteLater();
+    });
+    connect(dialog, &NewNetwSettings::signalClose, dialog, &QObject::deleteLater);
+    dialog->setTable(rows);
+    dialog->show();
+}
+
+void MainWindow::applyConfigurationTable(const QList<QStringList> &rows)
+{
+    QList<int> rejectedRows;
+    const bool allSent =
+            senderFactory()->applyRows(networkInterfaces->interfaceList, rows, &rejectedRows);
+
+    const QString title = tr("Upload csv-file");
+    if (allSent) {
+        MessageBoxes::information(this, title, tr("upload completed!"));
+    } else {
+        QString text = tr("Error: incorrect file");
+        if (!rejectedRows.isEmpty()) {
+            QStringList unsent;
+            for (int index : qAsConst(rejectedRows)) {
+                const QString mac = rows.value(index).value(rowMacColumn).trimmed();
+                unsent << (mac.isEmpty() ? tr("row %1, without MAC address").arg(index + 1) : mac);
+            }
+            text += QLatin1String("\n\n") +
+                    tr("Not sent to the devices with these MAC addresses:") + QLatin1Char('\n') +
+                    unsent.join(QLatin1Char('\n'));
+        }
+        MessageBoxes::critical(this, title, text);
+    }
+
+    onScanDevices();
+}
+
 // ---- tools and Help
 
 void MainWindow::onShowNetworksTable()
@@ -638,6 +913,69 @@ void MainWindow::onShowNetworksTable()
     connect(dialog, &NetworkInterfaces::signalClose, dialog, &QObject::deleteLater);
     networkInterfaces->refreshInterfaces();
     dialog->showInterfaces(networkInterfaces->interfaceList);
+    dialog->show();
+}
+
+void MainWindow::onShowSettings()
+{
+    auto *dialog = new Settings(this);
+    dialog->setScanTime(float(client->scanTime));
+    dialog->setUpdateTimeout(float(updateTimeout));
+    dialog->setManualIp(manualIpOption);
+    dialog->setUnicast(client->sendUnicast);
+    dialog->setStartIp(client->startIp);
+    dialog->setEndIp(client->endIp);
+    dialog->setNThreads(client->nThreads());
+    dialog->setWaitWritten(client->waitWritten);
+    dialog->setWaitRead(client->waitRead);
+    dialog->setWaitConnected(client->waitConnected);
+
+    // The running component always takes the value; the store keeps only what it accepts.
+    connect(dialog, &Settings::signalChangeBroadcastTime, this, [this](int time) {
+        client->scanTime = time;
+        config.setScanTime(time);
+    });
+    connect(dialog, &Settings::signalChangeTimeout, this, [this](int time) {
+        updateTimeout = time;
+        config.setUpdateTimeout(time);
+    });
+    connect(dialog, &Settings::signalChangeFlagManualIP, this, [this](bool flag) {
+        manualIpOption = flag;
+        // A hidden manual address must not stay in force unseen.
+        if (!flag)
+            ui->checkBoxManualIP->setChecked(false);
+        ui->frameManualIp->setVisible(flag);
+        config.setManualIp(flag);
+    });
+    connect(dialog, &Settings::signalChangeFlagUnicast, this, [this](bool flag) {
+        client->sendUnicast = flag;
+        config.setSendUnicast(flag);
+    });
+    connect(dialog, &Settings::signalChangeStartIp, this, [this](const QHostAddress &ip) {
+        client->startIp = ip;
+        config.setStartIp(ip);
+    });
+    connect(dialog, &Settings::signalChangeEndIp, this, [this](const QHostAddress &ip) {
+        client->endIp = ip;
+        config.setEndIp(ip);
+    });
+    connect(dialog, &Settings::signalChangeNumbeOfThreads, this, [this](int number) {
+        client->setNThreads(number);
+        config.setNThreads(number);
+    });
+    connect(dialog, &Settings::signalChangeWaitForBytesWritten, this, [this](int time) {
+        client->waitWritten = time;
+        config.setWaitWritten(time);
+    });
+    connect(dialog, &Settings::signalChangeWaitForReadyRead, this, [this](int time) {
+        client->waitRead = time;
+        config.setWaitRead(time);
+    });
+    connect(dialog, &Settings::signalChangeWaitForConnected, this, [this](int time) {
+        client->waitConnected = time;
+        config.setWaitConnected(time);
+    });
+    connect(dialog, &Settings::signalClose, dialog, &QObject::deleteLater);
     dialog->show();
 }
 

@@ -7,12 +7,14 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 
 QT_BEGIN_NAMESPACE
+class QCheckBox;
 class QTableWidgetItem;
 class QTimer;
 namespace Ui {
@@ -22,6 +24,7 @@ QT_END_NAMESPACE
 
 class Client;
 class NetworkInterfaces;
+class changeNetworkConfiguration;
 
 // The application's main window: the start page, the device table with the information,
 // configuration and update pages, the menus and the tools' dialogs.
@@ -46,6 +49,20 @@ public:
     using UrlOpener = std::function<bool(const QUrl &url)>;
     void setUrlOpener(UrlOpener opener);
 
+    // What a scan runs: the scan engine unless a test replaces it, so that a test never puts a
+    // query on a network; an empty scanner brings the engine back.
+    using Scanner = std::function<QList<Device_t>(const QList<interfaces_t> &interfaces)>;
+    void setScanner(Scanner scanner);
+
+    // What each send of network settings uses: a new changeNetworkConfiguration unless a test
+    // gives one that records instead of sending; an empty factory brings the plain one back.
+    using SenderFactory = std::function<std::unique_ptr<changeNetworkConfiguration>()>;
+    void setSenderFactory(SenderFactory factory);
+
+    // Sends the rows of the multi-device dialog (group, serial number, MAC, address, mask,
+    // gateway), reports the outcome and rescans.
+    void applyConfigurationTable(const QList<QStringList> &rows);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
@@ -58,11 +75,17 @@ public slots:
     void onWriteAddInfo();
     void onUpdateScanProgressBar(int value);
     void onShowConfigureDevicePage();
+    void onSaveNewConfiguration();
+    void onEnableSave();
+    void onShowDeviceNetwSet();
+    void onShowAdvancedNetwConf();
+    void onChangeTableNetwSetState();
     void onOpenWebInterface();
     void onShowWebInterface();
     void onShowChangelog();
     void onShowAbout();
     void onShowSupportedDev();
+    void onShowSettings();
     void onFullScreen();
     void onShowNetworksTable();
     void onSaveNetworkList(QList<interfaces_t> list);
@@ -72,11 +95,13 @@ private:
     void highlightPageButtons(bool info, bool update, bool config);
     void highlightFilterButton(bool highlighted);
     void switchFilterOff();
-    void clearDeviceViews();
     void fillDeviceTable(int count);
     void refreshRowVisibility();
     void lockConfigCells();
     void resetConfigureTable();
+    void setConfigValue(int row, const QString &text, bool greyed);
+    void commitConfigEdits();
+    QCheckBox *dhcpCheckBox() const;
     void updateFirmwareSelectors();
     void updateFirmwareFilter();
     void showTextDialog(const QString &resourcePath, const QString &title);
@@ -92,6 +117,8 @@ private:
     std::unique_ptr<NetworkInterfaces> networkInterfaces;
     QTimer *splashTimer = nullptr;
     UrlOpener urlOpener;
+    Scanner scanner;
+    SenderFactory senderFactory;
 
     QList<Device_t> deviceList;
     QList<bool> selectedDevices;
