@@ -3,9 +3,13 @@
 //   bench_scan [--short] [--runs N] [--scan-time MS] [--threads N] [--wait MS]
 //
 // Runs inside a lab (LUMETRA_LAB_FILE names it). The floor of a scan is its reply window,
-// 80 steps of scanTime / 80 ms, plus the enrichment: for bridges that accept the connection and
-// stay silent, ceil(bridges / nThreads) rounds of waitRead, within the bound of
-// ceil(bridges / nThreads) times (waitConnected + waitWritten + waitRead).
+// 80 steps of scanTime / 80 ms, plus the enrichment. Every TCP wait is --wait ms here. A bridge
+// costs at least the waits that must run out (one read for a silent module, two for a driver
+// that ends no line) and at most the waits of its exchange (one for a refusing module, three
+// for one without a driver or a silent one, five for a driver); a trickling driver restarts
+// its read wait with each byte, so it has no bound. With nThreads at a time, the floor is
+// ceil(least waits / nThreads) waits and the bound ceil(bridges / nThreads) times the most
+// waits of one bridge.
 
 #include "client.h"
 #include "interfaces.h"
@@ -29,6 +33,26 @@ struct Lab
     int instruments = 0;
     int bridges = 0;
     int silentBridges = 0;
+    int leastWaits = 0;     // summed over the bridges
+    int mostWaitsOfOne = 0; // the costliest bridge
+    bool trickling = false; // some bridge has no bound
+};
+
+struct BridgeWaits
+{
+    const char *behaviour;
+    int least;
+    int most; // -1: none
+};
+
+// What the enrichment waits for per behaviour of the lab file (driver when none is given).
+const BridgeWaits Waits[] = {
+        {"driver", 0, 5},
+        {"nocr", 2, 5},
+        {"trickle", 0, -1},
+        {"nodriver", 0, 3},
+        {"silent", 1, 3},
+        {"refuse", 0, 1},
 };
 
 Lab readLab(const QString &path)
@@ -42,9 +66,16 @@ Lab readLab(const QString &path)
     const QJsonArray bridges = root.value(QStringLiteral("bridges")).toArray();
     lab.bridges = bridges.size();
     for (const QJsonValue &bridge : bridges) {
-        if (bridge.toObject().value(QStringLiteral("behaviour")).toString()
-            == QLatin1String("silent")) {
-            ++lab.silentBridges;
+        const QString behaviour = bridge.toObject()
+                                          .value(QStringLiteral("behaviour"))
+                                          .toString(QStringLiteral("driver"));
+        lab.silentBridges += behaviour == QLatin1String("silent");
+        for (const BridgeWaits &waits : Waits) {
+            if (behaviour != QLatin1String(waits.behaviour))
+                continue;
+            lab.leastWaits += waits.least;
+            lab.trickling = lab.trickling || waits.most < 0;
+            lab.mostWaitsOfOne = std::max(lab.mostWaitsOfOne, waits.most);
         }
     }
     return lab;
@@ -122,13 +153,14 @@ int main(int argc, char *argv[])
     const QList<interfaces_t> interfaces = buildInterfaceList(hostAddressEntries(), {});
 
     const qint64 windowFloor = qint64(client.scanTime / 80) * 80;
-    const qint64 rounds = lab.silentBridges
-            ? qint64(std::ceil(double(lab.silentBridges) / std::max(1, client.nThreads())))
-            : 0;
-    // A silent module that accepts the connection costs its read wait; the bound of the three
-    // waits is reached only by one whose every wait runs out.
-    const qint64 enrichmentFloor = rounds * wait;
-    const qint64 enrichmentBound = rounds * 3 * wait;
+    const auto rounds = [&client](int count) {
+        return qint64(std::ceil(double(count) / std::max(1, client.nThreads())));
+    };
+    const qint64 enrichmentFloor = rounds(lab.leastWaits) * wait;
+    const qint64 enrichmentBound = rounds(lab.bridges) * lab.mostWaitsOfOne * wait;
+    const QByteArray boundText = lab.trickling
+            ? QByteArray("none (a trickling bridge)")
+            : QByteArray::number(enrichmentBound) + " ms";
     const int expected = lab.instruments + lab.bridges;
 
     std::printf("lab: %s\n", qPrintable(labPath));
@@ -136,21 +168,25 @@ int main(int argc, char *argv[])
                 "waits %d ms\n",
                 lab.instruments, lab.bridges, lab.silentBridges, client.scanTime,
                 client.nThreads(), wait);
-    std::printf("reply window floor %lld ms; enrichment floor %lld ms, bound %lld ms\n",
+    std::printf("reply window floor %lld ms; enrichment floor %lld ms, bound %s\n",
                 static_cast<long long>(windowFloor), static_cast<long long>(enrichmentFloor),
-                static_cast<long long>(enrichmentBound));
+                boundText.constData());
     std::printf("%-4s %9s %8s %10s %11s %10s %12s\n", "run", "found", "scan ms", "window ms",
                 "over floor", "enrich ms", "over floor");
-    auto over = [](qint64 value, qint64 floor) {
-        return floor ? 100.0 * double(value - floor) / double(floor) : 0.0;
+    // Against a floor of 0 ms no share can be given.
+    const auto over = [](qint64 value, qint64 floor) {
+        return floor ? QByteArray::number(100.0 * double(value - floor) / double(floor), 'f', 1)
+                               + '%'
+                     : QByteArray("-");
     };
     bool allFound = true;
     for (int i = 0; i < runs; ++i) {
         const Run run = scanOnce(client, interfaces);
-        std::printf("%-4d %4d/%-4d %8lld %10lld %10.1f%% %10lld %11.1f%%\n", i + 1, run.found,
-                    expected, static_cast<long long>(run.totalMs),
-                    static_cast<long long>(run.windowMs), over(run.windowMs, windowFloor),
-                    static_cast<long long>(run.enrichmentMs), over(run.enrichmentMs, enrichmentFloor));
+        std::printf("%-4d %4d/%-4d %8lld %10lld %11s %10lld %12s\n", i + 1, run.found, expected,
+                    static_cast<long long>(run.totalMs), static_cast<long long>(run.windowMs),
+                    over(run.windowMs, windowFloor).constData(),
+                    static_cast<long long>(run.enrichmentMs),
+                    over(run.enrichmentMs, enrichmentFloor).constData());
         allFound = allFound && run.found == expected;
     }
     std::printf("every device found: %s\n", allFound ? "yes" : "no");

@@ -3,9 +3,11 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
-    qtbase5-dev qtbase5-dev-tools
-    iproute2 procps xvfb xauth fonts-dejavu-core
+    build-essential cmake ninja-build pkg-config # compiler, sanitizer runtimes, build tools
+    qtbase5-dev qtbase5-dev-tools                # Qt 5 with its platform plugins
+    iproute2 procps                              # the lab networks: ip, sysctl
+    e2fsprogs                                    # chattr, for a test of undeletable files
+    xvfb xauth fonts-dejavu-core                 # a display for the demo; fonts for the tests
 )
 
 missing=()

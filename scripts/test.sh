@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Lumetra and runs the whole test suite twice: once as built
-# for use, once with AddressSanitizer and UndefinedBehaviorSanitizer, failing on any report.
+# for use, once as a debug build with AddressSanitizer and UndefinedBehaviorSanitizer, failing on
+# any report.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -13,7 +14,10 @@ echo "== Build and test"
 ctest --test-dir "$top/build" --output-on-failure --parallel "$jobs"
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-"$top/scripts/build.sh" "$top/build-sanitize" -DLUMETRA_SANITIZE=ON -DLUMETRA_WERROR=ON
+# A debug build: it compiles in half the time of an optimised one with the sanitizers, and
+# Qt's and the code's assertions are checked as well.
+"$top/scripts/build.sh" "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DLUMETRA_SANITIZE=ON \
+    -DLUMETRA_WERROR=ON
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"

@@ -55,10 +55,10 @@ void AppConfig::setIntValue(const char *key, int value, int minimum, int maximum
     m_settings.setValue(QLatin1String(key), value);
 }
 
+// The toolkit's reading, which is false for a value that cannot be converted.
 bool AppConfig::boolValue(const char *key) const
 {
-    const QVariant value = m_settings.value(QLatin1String(key));
-    return value.canConvert<bool>() ? value.toBool() : false;
+    return m_settings.value(QLatin1String(key)).toBool();
 }
 
 void AppConfig::setBoolValue(const char *key, bool value, bool current)
@@ -75,13 +75,16 @@ QHostAddress AppConfig::addressValue(const char *key, const char *fallback) cons
     return QHostAddress(QString::fromLatin1(fallback));
 }
 
+bool AppConfig::isRangeAddress(const QHostAddress &address)
+{
+    return !address.isNull() && address != QHostAddress::Broadcast && !address.isLoopback();
+}
+
 void AppConfig::setAddressValue(const char *key, const QHostAddress &address,
                                 const QHostAddress &current)
 {
-    if (address.isNull() || address == QHostAddress::Broadcast || address.isLoopback()
-        || address == current)
-        return;
-    m_settings.setValue(QLatin1String(key), address.toString());
+    if (isRangeAddress(address) && address != current)
+        m_settings.setValue(QLatin1String(key), address.toString());
 }
 
 int AppConfig::scanTime() const { return intValue(ConfigKeys::scanTime, defaultScanTime); }
@@ -91,9 +94,15 @@ void AppConfig::setScanTime(int ms)
 }
 
 bool AppConfig::sendUnicast() const { return boolValue(ConfigKeys::sendUnicast); }
-void AppConfig::setSendUnicast(bool on) { setBoolValue(ConfigKeys::sendUnicast, on, sendUnicast()); }
+void AppConfig::setSendUnicast(bool on)
+{
+    setBoolValue(ConfigKeys::sendUnicast, on, sendUnicast());
+}
 
-QHostAddress AppConfig::startIp() const { return addressValue(ConfigKeys::startIp, defaultStartIp); }
+QHostAddress AppConfig::startIp() const
+{
+    return addressValue(ConfigKeys::startIp, defaultStartIp);
+}
 void AppConfig::setStartIp(const QHostAddress &address)
 {
     setAddressValue(ConfigKeys::startIp, address, startIp());

@@ -11,6 +11,9 @@ public:
     AppConfig();
 
     static QString filePath();
+    // Whether setStartIp and setEndIp take the address: neither the limited broadcast nor a
+    // loopback address.
+    static bool isRangeAddress(const QHostAddress &address);
 
     int scanTime() const;
     void setScanTime(int ms);

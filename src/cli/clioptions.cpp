@@ -1,5 +1,6 @@
 #include "clioptions.h"
 
+#include "appconfig.h"
 #include "appconfigkeys.h"
 #include "changenetworkconfiguration.h"
 #include "client.h"
@@ -48,16 +49,13 @@ bool asksForHelp(const QStringList &arguments)
     return false;
 }
 
-// A unicast bound as the settings accept it: IPv4, neither the limited broadcast nor loopback.
+// A unicast bound as the settings accept it, written as four decimal octets.
 std::optional<QHostAddress> unicastBound(const QString &text)
 {
     const std::optional<quint32> value = changeNetworkConfiguration::parseAddressText(text);
-    if (!value)
+    if (!value || !AppConfig::isRangeAddress(QHostAddress(*value)))
         return std::nullopt;
-    const QHostAddress address(*value);
-    if (address == QHostAddress(QHostAddress::Broadcast) || address.isLoopback())
-        return std::nullopt;
-    return address;
+    return QHostAddress(*value);
 }
 
 } // namespace

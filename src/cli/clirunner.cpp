@@ -139,18 +139,21 @@ int CliRunner::run(const QStringList &arguments)
     return usageError(tr("no command given"));
 }
 
-int CliRunner::usageError(const QString &reason)
+int CliRunner::report(const QString &reason, int status)
 {
     m_err << m_errorPrefix << QStringLiteral(": ") << TextOutput::printable(reason) << '\n';
     m_err.flush();
-    return CliExit::usage;
+    return status;
+}
+
+int CliRunner::usageError(const QString &reason)
+{
+    return report(reason, CliExit::usage);
 }
 
 int CliRunner::failure(const QString &reason)
 {
-    m_err << m_errorPrefix << QStringLiteral(": ") << TextOutput::printable(reason) << '\n';
-    m_err.flush();
-    return CliExit::failure;
+    return report(reason, CliExit::failure);
 }
 
 int CliRunner::writeResult(const QString &text)

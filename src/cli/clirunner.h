@@ -51,6 +51,8 @@ private:
     int runInterfaces(const CliOptions &options, const QList<interfaces_t> &interfaces);
     int runSetNetwork(const CliOptions &options, const QList<interfaces_t> &interfaces);
 
+    // The reason on one line of the error stream; returns the status.
+    int report(const QString &reason, int status);
     int usageError(const QString &reason);
     int failure(const QString &reason);
     int writeResult(const QString &text);

@@ -7,7 +7,13 @@
 
 inline constexpr char catalogResourcePath[] = ":/files/resources/devices.xml";
 
-enum CatalogField { CatalogId = 0, CatalogFamily = 1, CatalogGroup = 2, CatalogImage = 3, CatalogDesc = 4 };
+enum CatalogField {
+    CatalogId = 0,
+    CatalogFamily = 1,
+    CatalogGroup = 2,
+    CatalogImage = 3,
+    CatalogDesc = 4
+};
 
 QString catalogLookup(const QString &code, int index);
 QString catalogFamily(const QString &code);

@@ -6,11 +6,11 @@
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QThread>
 #include <QThreadPool>
 #include <QUdpSocket>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -246,16 +246,19 @@ void Client::handleListenerReply(const QByteArray &datagram, bool unicast)
     }
 }
 
+// A future's waitForFinished() runs a task that is still queued on the waiting thread, beside the
+// pool's own: one bridge more than nThreads would be queried at once. The tasks therefore only
+// report their end, and this thread waits for all of them without taking any.
 void Client::processVarnoxDevices(const QVector<Device_t> &bridgeRecords)
 {
-    QList<QFuture<void>> tasks;
+    QSemaphore finished;
     for (const Device_t &bridge : bridgeRecords) {
-        tasks.append(QtConcurrent::run(QThreadPool::globalInstance(), [this, bridge] {
+        QThreadPool::globalInstance()->start([this, bridge, &finished] {
             queryBridgeDevice(bridge.ipAddress, bridge.macAddress);
-        }));
+            finished.release();
+        });
     }
-    for (QFuture<void> &task : tasks)
-        task.waitForFinished();
+    finished.acquire(bridgeRecords.size());
 }
 
 void Client::appendDevice(const Device_t &device)

@@ -42,6 +42,10 @@ public:
     // One reply line from a connected socket; see the implementation for the bounds.
     static QString readReplyLine(QTcpSocket &socket, int timeout);
 
+    // Queries every bridge for the driver behind it on the process-wide worker pool, at most
+    // nThreads at a time, and returns when all are done; their records join the result.
+    void processVarnoxDevices(const QVector<Device_t> &bridgeRecords);
+
     // A typing error in the range must not flood a site with datagrams: a /16 at most.
     static constexpr int maxUnicastRange = 65536;
     // Bounds of one reply line: its length, and the total wait as a multiple of the timeout.
@@ -65,7 +69,6 @@ private slots:
 
 private:
     void handleListenerReply(const QByteArray &datagram, bool unicast);
-    void processVarnoxDevices(const QVector<Device_t> &bridgeRecords);
     void queryBridgeDevice(const QString &ip, const QString &mac);
     void appendDevice(const Device_t &device);
     void tearDownSockets();

@@ -51,7 +51,10 @@ public:
     }
 
     quint8 at(int offset) const { return m_bytes[size_t(offset)]; }
-    const char *data(int offset) const { return reinterpret_cast<const char *>(&m_bytes[size_t(offset)]); }
+    const char *data(int offset) const
+    {
+        return reinterpret_cast<const char *>(&m_bytes[size_t(offset)]);
+    }
 
     // Bytes [begin, end) as local 8-bit text, up to the first zero byte.
     QString segment(int begin, int end) const
@@ -87,7 +90,8 @@ private:
 
 QString longReplyText(const ReplyBuffer &buffer)
 {
-    return buffer.segment(firmwareOffset, serialOffset) + buffer.segment(serialOffset, infoTextOffset)
+    return buffer.segment(firmwareOffset, serialOffset)
+            + buffer.segment(serialOffset, infoTextOffset)
             + buffer.segment(infoTextOffset, infoTextEnd);
 }
 
@@ -117,8 +121,10 @@ QString beamlineSerialNumber(const ReplyBuffer &buffer)
 
 std::array<QString, 4> swappedSerialBytes(const ReplyBuffer &buffer)
 {
-    return {swappedHexByte(buffer.at(serialOffset)), swappedHexByte(buffer.at(serialOffset + 1)),
-            swappedHexByte(buffer.at(serialOffset + 2)), swappedHexByte(buffer.at(serialOffset + 3))};
+    return {swappedHexByte(buffer.at(serialOffset)),
+            swappedHexByte(buffer.at(serialOffset + 1)),
+            swappedHexByte(buffer.at(serialOffset + 2)),
+            swappedHexByte(buffer.at(serialOffset + 3))};
 }
 
 QString yearWeekSerial(const std::array<QString, 4> &h)
@@ -167,11 +173,26 @@ QString extraValueText(const QJsonValue &value)
     }
 }
 
+// The byte as two lower-case hexadecimal digits.
+QString hexPair(quint8 byte)
+{
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+}
+
+// Six bytes as upper-case hexadecimal pairs joined by ':'.
+QString formatMacAddress(const QByteArray &bytes)
+{
+    QStringList groups;
+    for (char byte : bytes)
+        groups.append(hexPair(quint8(byte)).toUpper());
+    return groups.join(QLatin1Char(':'));
+}
+
 } // namespace
 
 QString swappedHexByte(quint8 byte)
 {
-    const QString hex = QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+    const QString hex = hexPair(byte);
     return QString(hex.at(1)) + hex.at(0);
 }
 
@@ -181,23 +202,12 @@ bool hasMarker(const QByteArray &datagram, const char *marker)
             && std::memcmp(datagram.constData(), marker, Discovery::markerLength) == 0;
 }
 
-QString formatMacAddress(const QByteArray &bytes)
-{
-    QStringList groups;
-    for (char byte : bytes)
-        groups.append(QStringLiteral("%1").arg(quint8(byte), 2, 16, QLatin1Char('0')).toUpper());
-    return groups.join(QLatin1Char(':'));
-}
-
 Device_t parseDevRecord(const QByteArray &datagram)
 {
     const ReplyBuffer buffer(datagram);
     Device_t device;
 
-    QString code = QStringLiteral("%1%2")
-                           .arg(buffer.at(codeOffset), 2, 16, QLatin1Char('0'))
-                           .arg(buffer.at(codeOffset + 1), 2, 16, QLatin1Char('0'))
-                           .toUpper();
+    QString code = (hexPair(buffer.at(codeOffset)) + hexPair(buffer.at(codeOffset + 1))).toUpper();
     // An unknown beamline code falls back to its product line's base code.
     if (code.startsWith(QLatin1Char('2')) && catalogFamily(code).isEmpty())
         code = code.left(2) + QLatin1String("00");

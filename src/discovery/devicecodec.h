@@ -32,6 +32,3 @@ QString swappedHexByte(quint8 byte);
 
 // True when the datagram starts with the 12-byte marker.
 bool hasMarker(const QByteArray &datagram, const char *marker);
-
-// Six bytes as upper-case hexadecimal pairs joined by ':'.
-QString formatMacAddress(const QByteArray &bytes);

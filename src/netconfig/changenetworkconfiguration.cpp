@@ -135,6 +135,12 @@ changeNetworkConfiguration::Check changeNetworkConfiguration::checkValues(
 {
     if (parseMacText(macText).isEmpty())
         return Check::InvalidMac;
+    return checkNumbers(port, ip, mask, gateway);
+}
+
+changeNetworkConfiguration::Check
+changeNetworkConfiguration::checkNumbers(quint16 port, quint32 ip, quint32 mask, quint32 gateway)
+{
     if (isZeroOrAllOnes(ip))
         return Check::InvalidAddress;
     if (port == 0)
@@ -201,7 +207,7 @@ bool changeNetworkConfiguration::sendNewConfiguration(const QList<interfaces_t> 
     if (mac.isEmpty())
         return false;
     interfaces = interfaceList;
-    if (checkValues(macText, port, ip, mask, gateway) != Check::Valid)
+    if (checkNumbers(port, ip, mask, gateway) != Check::Valid)
         return false;
     sendDirected(destination, mac, port, ip, mask, gateway, dhcp);
     sendBroadcast(mac, port, ip, mask, gateway, dhcp);

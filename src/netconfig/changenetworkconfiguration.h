@@ -52,6 +52,7 @@ public:
     // shorthand, octal and hexadecimal forms of the C library are refused on purpose:
     // "192.168.1" or "010.0.0.1" are typing errors here, not other addresses.
     static std::optional<quint32> parseAddressText(const QString &text);
+    // The first refused value, in the order MAC, address, port, mask, gateway; Valid if none.
     static Check
     checkValues(const QString &macText, quint16 port, quint32 ip, quint32 mask, quint32 gateway);
 
@@ -91,4 +92,8 @@ public:
 
     // The list given to the last sendNewConfiguration; sendBroadcast uses it.
     QList<interfaces_t> interfaces;
+
+private:
+    // checkValues once the MAC text has been read.
+    static Check checkNumbers(quint16 port, quint32 ip, quint32 mask, quint32 gateway);
 };

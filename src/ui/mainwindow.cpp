@@ -152,8 +152,8 @@ QString rejectedEntryText(changeNetworkConfiguration::Check reason,
     case changeNetworkConfiguration::Check::Valid:
         break;
     }
-    return problem + QLatin1String("\n\n")
-           + MainWindow::tr("Nothing was sent; the device keeps its current settings.");
+    return problem + QLatin1String("\n\n") +
+           MainWindow::tr("Nothing was sent; the device keeps its current settings.");
 }
 
 // Removes an entry without ever following a link: a link goes as a link (never its target), a
@@ -373,27 +373,29 @@ void MainWindow::setUpdateControlsEnabled(bool enabled)
     ui->lineEditSetManualIP->setEnabled(enabled);
 }
 
+// The button of the open page is disabled and highlighted; only the update page shows the
+// selection column.
+void MainWindow::showRightPage(int page)
+{
+    ui->infoBtn->setEnabled(page != InfoPage);
+    ui->updateBtn->setEnabled(page != UpdatePage);
+    ui->configBtn->setEnabled(page != ConfigurePage);
+    highlightPageButtons(page == InfoPage, page == UpdatePage, page == ConfigurePage);
+    ui->stackedWidgetPageRight->setCurrentIndex(page);
+    ui->tableWidgetDeviceFirstTable->setColumnHidden(SelectionColumn, page != UpdatePage);
+}
+
 void MainWindow::onShowAdditionalInfoPage()
 {
-    ui->infoBtn->setEnabled(false);
-    ui->updateBtn->setEnabled(true);
-    ui->configBtn->setEnabled(true);
-    highlightPageButtons(true, false, false);
     switchFilterOff();
-    ui->stackedWidgetPageRight->setCurrentIndex(InfoPage);
-    ui->tableWidgetDeviceFirstTable->hideColumn(SelectionColumn);
+    showRightPage(InfoPage);
 }
 
 void MainWindow::onShowConfigureDevicePage()
 {
-    ui->infoBtn->setEnabled(true);
-    ui->updateBtn->setEnabled(true);
-    ui->configBtn->setEnabled(false);
-    highlightPageButtons(false, false, true);
     switchFilterOff();
     ui->checkBoxManualIP->setChecked(false);
-    ui->stackedWidgetPageRight->setCurrentIndex(ConfigurePage);
-    ui->tableWidgetDeviceFirstTable->hideColumn(SelectionColumn);
+    showRightPage(ConfigurePage);
 }
 
 void MainWindow::onFullScreen()
@@ -423,18 +425,13 @@ void MainWindow::onScanDevices()
     ui->scanBtn->setEnabled(false);
     ui->actionNew_Scan->setEnabled(false);
 
-    deviceList.clear();
-    ui->tableInfo->setRowCount(0);
-    resetConfigureTable();
-    ui->tableWidgetDeviceFirstTable->setRowCount(0);
-    ui->frameWeb->hide();
-
+    clearDeviceViews();
     QCoreApplication::processEvents();
 
     networkInterfaces->refreshInterfaces();
     const QList<Device_t> found = scanner(networkInterfaces->interfaceList);
     client->clearDevices();
-    showDevices(found);
+    listDevices(found);
 
     ui->scanBtn->setEnabled(true);
     ui->actionNew_Scan->setEnabled(true);
@@ -442,10 +439,25 @@ void MainWindow::onScanDevices()
 
 void MainWindow::showDevices(const QList<Device_t> &devices)
 {
-    deviceList = devices;
+    clearDeviceViews();
+    listDevices(devices);
+}
+
+// The list goes first: the selection handlers that the emptied table calls then find no device.
+void MainWindow::clearDeviceViews()
+{
+    deviceList.clear();
+    ui->tableInfo->setRowCount(0);
+    resetConfigureTable();
     ui->tableWidgetDeviceFirstTable->setRowCount(0);
+    ui->frameWeb->hide();
+}
+
+void MainWindow::listDevices(const QList<Device_t> &devices)
+{
+    deviceList = devices;
     fillDeviceTable(deviceList.size());
-    selectedDevices = QList<bool>();
+    selectedDevices.clear();
     for (int i = 0; i < deviceList.size(); ++i)
         selectedDevices.append(false);
 }

@@ -92,9 +92,12 @@ public slots:
 
 private:
     void showMainPage(int index);
+    void showRightPage(int page);
     void highlightPageButtons(bool info, bool update, bool config);
     void highlightFilterButton(bool highlighted);
     void switchFilterOff();
+    void clearDeviceViews();
+    void listDevices(const QList<Device_t> &devices);
     void fillDeviceTable(int count);
     void refreshRowVisibility();
     void lockConfigCells();
@@ -103,7 +106,6 @@ private:
     void commitConfigEdits();
     QCheckBox *dhcpCheckBox() const;
     void updateFirmwareSelectors();
-    void updateFirmwareFilter();
     void showTextDialog(const QString &resourcePath, const QString &title);
     void checkPreviousInstallation();
 

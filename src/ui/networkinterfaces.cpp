@@ -32,8 +32,10 @@ NetworkInterfaces::NetworkInterfaces(QWidget *parent)
     header->resizeSection(2, 200);
     header->setStretchLastSection(true);
 
-    connect(ui->saveNetworksBtn, &QPushButton::released, this, &NetworkInterfaces::onSave);
-    connect(ui->cancelBtn, &QPushButton::released, this, &NetworkInterfaces::onClose);
+    // As in the other dialogs: a press dragged off the button, or one that loses focus, is released
+    // without a click, and only a completed click applies or closes.
+    connect(ui->saveNetworksBtn, &QPushButton::clicked, this, &NetworkInterfaces::onSave);
+    connect(ui->cancelBtn, &QPushButton::clicked, this, &NetworkInterfaces::onClose);
 }
 
 NetworkInterfaces::~NetworkInterfaces()

@@ -1,11 +1,11 @@
 #include "newnetwsettings.h"
 #include "ui_newnetwsettings.h"
+
 #include "buttonkeys.h"
 #include "uiresources.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidgetItem>
 

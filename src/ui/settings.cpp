@@ -1,14 +1,15 @@
 #include "settings.h"
 #include "ui_settings.h"
+
 #include "buttonkeys.h"
+#include "changenetworkconfiguration.h"
 #include "uiresources.h"
 
-#include <QKeyEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -30,24 +31,13 @@ int truncatedMs(float ms)
     return static_cast<int>(ms);
 }
 
-// Four decimal parts of at most three digits, each at most 255; anything else is the null
+// Strict dotted decimal, as for every address typed into the program; anything else is the null
 // address. The toolkit's own parser also takes shorthand ("10.1") and octal ("010") forms, which
 // would put an address into the scan range other than the one the field shows.
 QHostAddress parseDottedQuad(const QString &text)
 {
-    static const QRegularExpression pattern(
-            QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
-    const QRegularExpressionMatch match = pattern.match(text.trimmed());
-    if (!match.hasMatch())
-        return QHostAddress();
-    quint32 address = 0;
-    for (int part = 1; part <= 4; ++part) {
-        const uint value = match.captured(part).toUInt();
-        if (value > 255)
-            return QHostAddress();
-        address = (address << 8) | value;
-    }
-    return QHostAddress(address);
+    const std::optional<quint32> value = changeNetworkConfiguration::parseAddressText(text);
+    return value ? QHostAddress(*value) : QHostAddress();
 }
 
 } // namespace

@@ -30,6 +30,7 @@ private slots:
     void booleanSetters();
     void fwDefaultDirFromFile();
     void unchangedValueDoesNotWrite();
+    void fallbackValueDoesNotWrite();
 
 private:
     QString configFile() const { return AppConfig::filePath(); }
@@ -326,6 +327,30 @@ void tst_AppConfig::unchangedValueDoesNotWrite()
         config.setWaitRead(1000);
         config.setWaitConnected(1000);
         config.setScanTime(0);
+    }
+    QCOMPARE(readFile(), contents);
+}
+
+void tst_AppConfig::fallbackValueDoesNotWrite()
+{
+    // The setters compare with what the getters return, fallbacks included, not with the stored
+    // text: setting the fallback over a bad text changes nothing, and the bad text stays.
+    const QByteArray contents =
+            "[tcp]\nwaitConnected=1000\nwaitRead=soon\nwaitWritten=1000\nnThreads=ten\n\n"
+            "[update]\nfwDefaultDir=" + m_home->path().toUtf8() + "/deleted\nmanualIp=false\n"
+            "timeout=2min\n\n[scan]\nendIp=300.1.1.1\nstartIp=nowhere\n"
+            "sendUnicast=\nscanTime=abc\n";
+    writeFile(contents);
+    {
+        AppConfig config;
+        config.setScanTime(200);
+        config.setSendUnicast(false);
+        config.setStartIp(QHostAddress("192.168.0.1"));
+        config.setEndIp(QHostAddress("192.168.0.254"));
+        config.setUpdateTimeout(120000);
+        config.setFwDefaultDir(m_home->path() + QStringLiteral("/image.updt"));
+        config.setNThreads(10);
+        config.setWaitRead(1000);
     }
     QCOMPARE(readFile(), contents);
 }

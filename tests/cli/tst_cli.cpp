@@ -5,6 +5,7 @@
 #include "csvreader.h"
 #include "deviceformat.h"
 #include "labcontrol.h"
+#include "labsetrecords.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -24,9 +25,6 @@ const QString bridgeMac = "00:20:4A:20:00:50";
 
 const QString setPrefix = "51756f72766978205365743a"; // "Quorvix Set:"
 const QString ipSetupPrefix = "000000fc49502d53455455500000";
-
-constexpr int recordWaitAttempts = 50;
-constexpr int recordWaitMs = 20;
 
 // What the lab's instruments report, field by field, in the order of DeviceFormat::fieldNames.
 struct Expected
@@ -99,7 +97,6 @@ private slots:
 
 private:
     QJsonArray scanJsonArray(const QStringList &extraArguments = {});
-    QJsonObject waitForRecords(int setCount, int ipSetupCount) const;
     static QJsonObject byMac(const QJsonArray &devices, const QString &mac);
 
     QScopedPointer<QTemporaryDir> m_config;
@@ -138,20 +135,6 @@ QJsonArray tst_Cli::scanJsonArray(const QStringList &extraArguments)
     if (error.error != QJsonParseError::NoError || !document.isArray())
         qWarning("output is not a JSON array: %s", run.out.constData());
     return document.array();
-}
-
-QJsonObject tst_Cli::waitForRecords(int setCount, int ipSetupCount) const
-{
-    QJsonObject stats;
-    for (int attempt = 0; attempt < recordWaitAttempts; ++attempt) {
-        stats = LabControl::stats();
-        if (stats.value("setDatagrams").toArray().size() >= setCount
-            && stats.value("ipSetupDatagrams").toArray().size() >= ipSetupCount) {
-            break;
-        }
-        QTest::qWait(recordWaitMs);
-    }
-    return stats;
 }
 
 QJsonObject tst_Cli::byMac(const QJsonArray &devices, const QString &mac)
@@ -395,7 +378,7 @@ void tst_Cli::setNetworkMovesAnInstrument()
     QCOMPARE(run.outText().count('\n'), 1);
     QVERIFY(run.outText().contains("directly to 10.20.0.10"));
 
-    const QJsonObject stats = waitForRecords(3, 2);
+    const QJsonObject stats = waitForSetRecords(3, 2);
     const QJsonArray sets = stats.value("setDatagrams").toArray();
     const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
     QCOMPARE(sets.size(), 3);
@@ -434,7 +417,7 @@ void tst_Cli::setNetworkWithoutTo()
     QCOMPARE(run.err, QByteArray());
 
     // Only the broadcast pair on lab0: the copy for 0.0.0.0 stays on the host.
-    const QJsonObject stats = waitForRecords(1, 1);
+    const QJsonObject stats = waitForSetRecords(1, 1);
     const QJsonArray sets = stats.value("setDatagrams").toArray();
     const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
     QCOMPARE(sets.size(), 1);
@@ -492,7 +475,7 @@ void tst_Cli::setNetworkRefused()
             QHostAddress("192.168.0.250").toIPv4Address(),
             QHostAddress("255.255.255.0").toIPv4Address(),
             QHostAddress("192.168.0.1").toIPv4Address(), 0, QHostAddress(QHostAddress::AnyIPv4)));
-    const QJsonObject stats = waitForRecords(2, 2);
+    const QJsonObject stats = waitForSetRecords(2, 2);
     QCOMPARE(stats.value("setDatagrams").toArray().size(), 2);
     QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 2);
     for (const QJsonValue &record : stats.value("setDatagrams").toArray())

@@ -2,6 +2,7 @@
 #include "csvreader.h"
 #include "deviceformat.h"
 #include "labcontrol.h"
+#include "labsetrecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,15 +99,7 @@ void tst_CliEmpty::setNetworkForNobody()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
 
-    QJsonObject stats;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        stats = LabControl::stats();
-        if (stats.value("setDatagrams").toArray().size() >= 2
-            && stats.value("ipSetupDatagrams").toArray().size() >= 1) {
-            break;
-        }
-        QTest::qWait(20);
-    }
+    const QJsonObject stats = waitForSetRecords(2, 1);
     // The directed copy and one broadcast pair; no instrument took them.
     const QJsonArray sets = stats.value("setDatagrams").toArray();
     QCOMPARE(sets.size(), 2);

@@ -1,5 +1,6 @@
 #include "changenetworkconfiguration.h"
 #include "clirunner.h"
+#include "recordingsender.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,43 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-struct SendCall
-{
-    bool directed = false;
-    QHostAddress destination;
-    QByteArray mac;
-    quint16 port = 0;
-    quint32 ip = 0;
-    quint32 mask = 0;
-    quint32 gateway = 0;
-    quint32 dhcp = 0;
-    QList<interfaces_t> interfaces;
-};
-
-// Records what would go on the wire instead of sending it.
-class RecordingSender : public changeNetworkConfiguration
-{
-public:
-    explicit RecordingSender(QList<SendCall> *calls)
-        : m_calls(calls)
-    {
-    }
-    void sendDirected(const QHostAddress &destination, const QByteArray &mac, quint16 port,
-                      quint32 ip, quint32 mask, quint32 gateway, quint32 dhcp) override
-    {
-        *m_calls << SendCall{true, destination, mac, port, ip, mask, gateway, dhcp, interfaces};
-    }
-    void sendBroadcast(const QByteArray &mac, quint16 port, quint32 ip, quint32 mask,
-                       quint32 gateway, quint32 dhcp) override
-    {
-        *m_calls << SendCall{false, QHostAddress(), mac, port, ip, mask, gateway, dhcp,
-                             interfaces};
-    }
-
-private:
-    QList<SendCall> *m_calls;
-};
 
 const QList<interfaces_t> hostInterfaces = {{"lab0", "192.168.1.1", "255.255.254.0", true},
                                             {"lab1", "10.20.1.1", "255.255.254.0", true},

@@ -1,11 +1,16 @@
 #include "client.h"
+#include "discoveryprotocol.h"
 
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtConcurrent>
 #include <QtTest>
 
-// The scan engine's pure parts: the unicast range, de-duplication and reading a reply line.
+// The scan engine's parts that need no lab: the unicast range, de-duplication, reading a reply
+// line, and the worker pool of the bridge queries (against a command port on loopback).
 class tst_Client : public QObject
 {
     Q_OBJECT
@@ -18,7 +23,9 @@ private slots:
     void readReplyLine_data();
     void readReplyLine();
     void readReplyLineIsBounded();
+    void readReplyLineIsBoundedInTime();
     void nThreadsSetsPoolSize();
+    void bridgeQueriesWaitForAFreePoolThread();
 };
 
 void tst_Client::unicastRange_data()
@@ -216,9 +223,22 @@ void tst_Client::readReplyLineIsBounded()
         endless << QByteArray(64, 'x');
     ScriptedPeer peer(endless, 5);
     const QString line = readLineFrom(peer, 200);
+    QCOMPARE(line, QString(Client::maxReplyLineBytes, QLatin1Char('x')));
+}
+
+void tst_Client::readReplyLineIsBoundedInTime()
+{
+    // A peer that trickles a byte at a time, each well within the timeout, for longer than
+    // maxReplyLineWaits timeouts: the reader gives up before the peer is done.
+    const int chunks = 200;
+    QList<QByteArray> trickle;
+    for (int i = 0; i < chunks; ++i)
+        trickle << QByteArray("y");
+    ScriptedPeer peer(trickle, 10);
+    const QString line = readLineFrom(peer, 50);
     QVERIFY(line != QLatin1String("<hung>"));
-    QVERIFY(line.size() <= Client::maxReplyLineBytes);
     QVERIFY(!line.isEmpty());
+    QVERIFY2(line.size() < chunks, qPrintable(QString::number(line.size())));
 }
 
 void tst_Client::nThreadsSetsPoolSize()
@@ -231,6 +251,118 @@ void tst_Client::nThreadsSetsPoolSize()
     client.setNThreads(0);
     QCOMPARE(client.nThreads(), 0);
     QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), 1);
+}
+
+namespace {
+
+// The bridges' command port on a loopback address of its own, served on a thread of its own, so
+// that it answers while the test's thread waits in processVarnoxDevices. It logs every
+// connection and closes it at once; after a delay it logs "pool free" and releases the task that
+// holds the only pool thread.
+class CommandPortThread : public QThread
+{
+public:
+    CommandPortThread(QSemaphore *poolBlocker, int releaseAfterMs)
+        : m_poolBlocker(poolBlocker)
+        , m_releaseAfterMs(releaseAfterMs)
+    {}
+
+    // The address it listens on, or a null address when no attempt could listen.
+    QHostAddress startListening()
+    {
+        start();
+        m_ready.acquire();
+        return m_address;
+    }
+    QStringList log() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_log;
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        for (int attempt = 0; attempt < 5 && m_address.isNull(); ++attempt) {
+            const quint32 host = QRandomGenerator::global()->bounded(1u, 0xFFFFFEu);
+            const QHostAddress address(0x7F000000u | host);
+            if (server.listen(address, Discovery::commandPort))
+                m_address = address;
+        }
+        m_ready.release();
+        if (m_address.isNull())
+            return;
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                append(QStringLiteral("connection"));
+                socket->close();
+                socket->deleteLater();
+            }
+        });
+        QTimer::singleShot(m_releaseAfterMs, &server, [this] {
+            append(QStringLiteral("pool free"));
+            m_poolBlocker->release();
+        });
+        exec();
+    }
+
+private:
+    void append(const QString &entry)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_log << entry;
+    }
+
+    QSemaphore *m_poolBlocker;
+    int m_releaseAfterMs;
+    QSemaphore m_ready;
+    QHostAddress m_address;
+    mutable QMutex m_mutex;
+    QStringList m_log; //!< guarded by m_mutex
+};
+
+} // namespace
+
+void tst_Client::bridgeQueriesWaitForAFreePoolThread()
+{
+    Client client;
+    client.setNThreads(1);
+    client.waitConnected = 2000;
+    client.waitWritten = 200;
+    client.waitRead = 200;
+
+    // The one pool thread is taken: no bridge may be queried until it is free again, not even
+    // on the thread that waits for the queries.
+    QSemaphore poolTaken;
+    QSemaphore poolBlocker;
+    QThreadPool::globalInstance()->start([&] {
+        poolTaken.release();
+        poolBlocker.tryAcquire(1, 10000);
+    });
+    QVERIFY(poolTaken.tryAcquire(1, 5000));
+
+    CommandPortThread port(&poolBlocker, 300);
+    const QHostAddress address = port.startListening();
+    if (address.isNull()) {
+        poolBlocker.release();
+        QFAIL("no loopback address to listen on");
+    }
+
+    QVector<Device_t> bridges;
+    for (const char *mac : {"00:20:4A:00:00:01", "00:20:4A:00:00:02", "00:20:4A:00:00:03"}) {
+        Device_t bridge;
+        bridge.macAddress = QLatin1String(mac);
+        bridge.ipAddress = address.toString();
+        bridges << bridge;
+    }
+    client.processVarnoxDevices(bridges);
+    // Every query has ended; the port may still be logging the last connection.
+    QTRY_COMPARE_WITH_TIMEOUT(port.log().size(), 4, 5000);
+    port.quit();
+    QVERIFY(port.wait(5000));
+
+    QCOMPARE(port.log(), QStringList({"pool free", "connection", "connection", "connection"}));
 }
 
 QTEST_GUILESS_MAIN(tst_Client)

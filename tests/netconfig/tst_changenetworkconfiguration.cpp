@@ -1,40 +1,10 @@
 #include "changenetworkconfiguration.h"
+#include "recordingsender.h"
 
 #include <QHostAddress>
 #include <QtTest>
 
 namespace {
-
-// Records what would go on the wire instead of sending it.
-class RecordingSender : public changeNetworkConfiguration
-{
-public:
-    struct Call
-    {
-        bool directed = false;
-        QHostAddress destination;
-        QByteArray mac;
-        quint16 port = 0;
-        quint32 ip = 0;
-        quint32 mask = 0;
-        quint32 gateway = 0;
-        quint32 dhcp = 0;
-        QList<interfaces_t> interfaces;
-    };
-
-    void sendDirected(const QHostAddress &destination, const QByteArray &mac, quint16 port,
-                      quint32 ip, quint32 mask, quint32 gateway, quint32 dhcp) override
-    {
-        calls << Call{true, destination, mac, port, ip, mask, gateway, dhcp, interfaces};
-    }
-    void sendBroadcast(const QByteArray &mac, quint16 port, quint32 ip, quint32 mask,
-                       quint32 gateway, quint32 dhcp) override
-    {
-        calls << Call{false, QHostAddress(), mac, port, ip, mask, gateway, dhcp, interfaces};
-    }
-
-    QList<Call> calls;
-};
 
 quint32 address(const char *text)
 {
@@ -299,24 +269,25 @@ void tst_ChangeNetworkConfiguration::sendNewConfiguration()
                                                          gateway)),
              check);
 
-    RecordingSender sender;
+    QList<SendCall> calls;
+    RecordingSender sender(&calls);
     const QHostAddress destination("192.168.0.7");
     QCOMPARE(sender.sendNewConfiguration(twoInterfaces, macText, quint16(port), ip, mask,
                                          gateway, dhcp, destination),
              sent);
     if (!sent) {
-        QVERIFY(sender.calls.isEmpty());
+        QVERIFY(calls.isEmpty());
         return;
     }
 
     // The directed copy first, then the broadcasts over the stored list.
-    QCOMPARE(sender.calls.size(), 2);
-    QVERIFY(sender.calls.at(0).directed);
-    QCOMPARE(sender.calls.at(0).destination, destination);
-    QVERIFY(!sender.calls.at(1).directed);
-    QCOMPARE(sender.calls.at(1).interfaces, twoInterfaces);
+    QCOMPARE(calls.size(), 2);
+    QVERIFY(calls.at(0).directed);
+    QCOMPARE(calls.at(0).destination, destination);
+    QVERIFY(!calls.at(1).directed);
+    QCOMPARE(calls.at(1).interfaces, twoInterfaces);
     QCOMPARE(sender.interfaces, twoInterfaces);
-    for (const RecordingSender::Call &call : qAsConst(sender.calls)) {
+    for (const SendCall &call : qAsConst(calls)) {
         QCOMPARE(call.mac, QByteArray::fromHex("001122334455"));
         QCOMPARE(int(call.port), port);
         QCOMPARE(call.ip, ip);
@@ -328,7 +299,8 @@ void tst_ChangeNetworkConfiguration::sendNewConfiguration()
 
 void tst_ChangeNetworkConfiguration::rejectedMacKeepsThePreviousInterfaces()
 {
-    RecordingSender sender;
+    QList<SendCall> calls;
+    RecordingSender sender(&calls);
     const QList<interfaces_t> first = {{"eth0", "192.168.1.1", "255.255.254.0", true}};
     QVERIFY(sender.sendNewConfiguration(first, "00:11:22:33:44:55", 10001, 1, 1, 1, 0,
                                         QHostAddress("10.0.0.1")));
@@ -341,7 +313,7 @@ void tst_ChangeNetworkConfiguration::rejectedMacKeepsThePreviousInterfaces()
     QVERIFY(!sender.sendNewConfiguration(twoInterfaces, "00:11:22:33:44:55", 10001, 0, 1, 1, 0,
                                          QHostAddress("10.0.0.1")));
     QCOMPARE(sender.interfaces, twoInterfaces);
-    QCOMPARE(sender.calls.size(), 2);
+    QCOMPARE(calls.size(), 2);
 }
 
 void tst_ChangeNetworkConfiguration::applyRows_data()
@@ -401,15 +373,16 @@ void tst_ChangeNetworkConfiguration::applyRows()
     QFETCH(QStringList, sentMacs);
     QFETCH(QList<int>, rejected);
 
-    RecordingSender sender;
+    QList<SendCall> calls;
+    RecordingSender sender(&calls);
     QList<int> rejectedRows;
     QCOMPARE(sender.applyRows(twoInterfaces, rows, &rejectedRows), result);
     QCOMPARE(rejectedRows, rejected);
 
-    QCOMPARE(sender.calls.size(), 2 * sentMacs.size());
+    QCOMPARE(calls.size(), 2 * sentMacs.size());
     for (int i = 0; i < sentMacs.size(); ++i) {
-        const RecordingSender::Call &directed = sender.calls.at(2 * i);
-        const RecordingSender::Call &broadcast = sender.calls.at(2 * i + 1);
+        const SendCall &directed = calls.at(2 * i);
+        const SendCall &broadcast = calls.at(2 * i + 1);
         QVERIFY(directed.directed);
         QVERIFY(!broadcast.directed);
         QCOMPARE(directed.destination, QHostAddress(QHostAddress::AnyIPv4));
@@ -420,7 +393,7 @@ void tst_ChangeNetworkConfiguration::applyRows()
             if (candidate.size() > 2 && candidate.at(2) == sentMacs.at(i))
                 row = candidate;
         }
-        for (const RecordingSender::Call *call : {&directed, &broadcast}) {
+        for (const SendCall *call : {&directed, &broadcast}) {
             QCOMPARE(call->mac, directed.mac);
             QCOMPARE(int(call->port), 10001);
             QCOMPARE(call->dhcp, 0u);

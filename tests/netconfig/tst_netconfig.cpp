@@ -2,6 +2,7 @@
 #include "client.h"
 #include "interfaces.h"
 #include "labcontrol.h"
+#include "labsetrecords.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -14,9 +15,6 @@ const QString ipSetupPrefix = QStringLiteral("000000fc49502d53455455500000");
 
 // A MAC that no instrument or bridge of the lab carries, not even its last two bytes.
 const QString sentinelMac = QStringLiteral("02:00:00:00:00:99");
-
-constexpr int recordWaitAttempts = 50;
-constexpr int recordWaitMs = 20;
 
 quint32 address(const QString &text)
 {
@@ -46,7 +44,6 @@ private slots:
 private:
     QList<interfaces_t> selection() const;
     QString hostAddress(const QString &interfaceName) const;
-    QJsonObject waitForRecords(int setCount, int ipSetupCount) const;
     QList<Device_t> rescan();
     static QJsonObject labEntry(const QString &list, const QString &mac);
     static Device_t deviceWithMac(const QList<Device_t> &devices, const QString &mac);
@@ -84,22 +81,6 @@ QString tst_NetConfig::hostAddress(const QString &interfaceName) const
             return lab.value("address").toString().section('/', 0, 0);
     }
     return QString();
-}
-
-// The simulator reads its links in its own time: wait, bounded, until it has recorded at least
-// the given numbers of datagrams.
-QJsonObject tst_NetConfig::waitForRecords(int setCount, int ipSetupCount) const
-{
-    QJsonObject stats;
-    for (int attempt = 0; attempt < recordWaitAttempts; ++attempt) {
-        stats = LabControl::stats();
-        if (stats.value("setDatagrams").toArray().size() >= setCount
-            && stats.value("ipSetupDatagrams").toArray().size() >= ipSetupCount) {
-            break;
-        }
-        QTest::qWait(recordWaitMs);
-    }
-    return stats;
 }
 
 QList<Device_t> tst_NetConfig::rescan()
@@ -183,7 +164,7 @@ void tst_NetConfig::directedAndBroadcastCopies()
                                         address(gateway), quint32(dhcp),
                                         QHostAddress(current)));
 
-    const QJsonObject stats = waitForRecords(3, 2);
+    const QJsonObject stats = waitForSetRecords(3, 2);
     const QJsonArray sets = stats.value("setDatagrams").toArray();
     const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
     QCOMPARE(sets.size(), 3);
@@ -234,7 +215,7 @@ void tst_NetConfig::bridgeTakesItsAddressFromIpSetup()
                                         address("255.255.255.0"), address("10.20.0.1"), 0,
                                         QHostAddress("10.20.0.50")));
 
-    const QJsonObject stats = waitForRecords(3, 2);
+    const QJsonObject stats = waitForSetRecords(3, 2);
     const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
     QCOMPARE(ipSetups.size(), 2);
     QCOMPARE(ipSetups.at(0).toObject().value("interface").toString(), QStringLiteral("lab0"));
@@ -261,7 +242,7 @@ void tst_NetConfig::unselectedInterfaceSendsNothing()
                                         address("255.255.255.0"), address("10.30.0.1"), 0,
                                         QHostAddress(QHostAddress::AnyIPv4)));
 
-    const QJsonObject stats = waitForRecords(2, 2);
+    const QJsonObject stats = waitForSetRecords(2, 2);
     for (const char *kind : {"setDatagrams", "ipSetupDatagrams"}) {
         QStringList links;
         for (const QJsonValue &record : stats.value(kind).toArray())
@@ -323,7 +304,7 @@ void tst_NetConfig::rejectedValuesSendNothing()
                                           address("192.168.0.250"), address("255.255.255.0"),
                                           address("192.168.0.1"), 0,
                                           QHostAddress(QHostAddress::AnyIPv4)));
-    const QJsonObject stats = waitForRecords(2, 2);
+    const QJsonObject stats = waitForSetRecords(2, 2);
     const QJsonArray sets = stats.value("setDatagrams").toArray();
     const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
     QCOMPARE(sets.size(), 2);
@@ -348,7 +329,7 @@ void tst_NetConfig::applyRowsSendsEveryRowWithDhcpOff()
     QVERIFY(change.applyRows(selection(), rows));
 
     // The directed copies go to 0.0.0.0 and stay on the host: the lab sees the broadcasts only.
-    const QJsonObject stats = waitForRecords(4, 4);
+    const QJsonObject stats = waitForSetRecords(4, 4);
     const QJsonArray sets = stats.value("setDatagrams").toArray();
     QCOMPARE(sets.size(), 4);
     QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 4);

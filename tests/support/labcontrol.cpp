@@ -1,10 +1,12 @@
 #include "labcontrol.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLocalSocket>
 
 namespace {
+// For the whole exchange: connecting, writing and every read of the answer together.
 constexpr int controlTimeoutMs = 5000;
 }
 
@@ -28,16 +30,17 @@ QJsonObject LabControl::labFile()
 
 QByteArray LabControl::request(const QByteArray &command)
 {
+    const QDeadlineTimer deadline(controlTimeoutMs);
     QLocalSocket socket;
     socket.connectToServer(qEnvironmentVariable("LUMETRA_LAB_CONTROL"));
-    if (!socket.waitForConnected(controlTimeoutMs))
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
         return QByteArray();
     socket.write(command + '\n');
-    if (!socket.waitForBytesWritten(controlTimeoutMs))
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
         return QByteArray();
     QByteArray reply;
     while (!reply.contains('\n')) {
-        if (!socket.waitForReadyRead(controlTimeoutMs))
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
             return QByteArray();
         reply += socket.readAll();
     }

@@ -30,6 +30,7 @@ private slots:
     void dhcpLine();
     void largeLab_data();
     void largeLab();
+    void committedLargeLab();
 };
 
 void TestLabModel::rejects_data()
@@ -93,6 +94,14 @@ void TestLabModel::rejects_data()
             << QByteArray("{" + OneInterface +
                           R"(,"instruments":[{"ip":"192.168.0.2","repeat":-1}]})")
             << "instruments[0].repeat";
+    QTest::newRow("repeat beyond every integer")
+            << QByteArray("{" + OneInterface +
+                          R"(,"instruments":[{"ip":"192.168.0.2","repeat":1e300}]})")
+            << "instruments[0].repeat: must be a whole number from 0 to 100";
+    QTest::newRow("length not whole")
+            << QByteArray("{" + OneInterface +
+                          R"(,"instruments":[{"ip":"192.168.0.2","length":64.5}]})")
+            << "instruments[0].length: must be a whole number";
     QTest::newRow("unknown reply form")
             << QByteArray("{" + OneInterface +
                           R"(,"instruments":[{"ip":"192.168.0.2","reply":"x"}]})")
@@ -278,8 +287,10 @@ void TestLabModel::largeLab()
         bridgeCount += model.interfaceName(bridge.interfaceIndex) == interfaceName;
     QCOMPARE(instrumentCount, instruments);
     QCOMPARE(bridgeCount, bridges);
+}
 
-    // The committed large lab is this generator's output.
+void TestLabModel::committedLargeLab()
+{
     QFile committed(QFINDTESTDATA("../../tools/lab/labs/large.json"));
     QVERIFY(committed.open(QIODevice::ReadOnly));
     QCOMPARE(committed.readAll(), largeLabJson());

@@ -2,6 +2,8 @@
 // through "lumetra-lab run tests/tools/labs/labsim-e2e.json -- tst_labsimnetwork": it sends
 // discovery traffic and refuses to do so outside a lab's namespace.
 
+#include "labcontrol.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -10,7 +12,9 @@
 #include <QLocalSocket>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -46,7 +50,7 @@ QByteArray control(const QByteArray &command)
 
 QJsonObject stats()
 {
-    return QJsonDocument::fromJson(control("stats")).object();
+    return LabControl::stats();
 }
 
 QList<QNetworkDatagram> collect(QUdpSocket &socket, int windowMs = ReplyWindowMs)
@@ -158,6 +162,8 @@ private slots:
     void ipSetup();
     void controlProtocol_data();
     void controlProtocol();
+    void simulatorOutsideItsNamespace_data();
+    void simulatorOutsideItsNamespace();
 };
 
 void TestLabSimNetwork::initTestCase()
@@ -303,15 +309,10 @@ void TestLabSimNetwork::delayedReply()
     QElapsedTimer timer;
     timer.start();
     socket.writeDatagram(Query, QHostAddress(QStringLiteral("192.168.0.44")), DiscoveryPort);
-    const QList<QNetworkDatagram> replies = collect(socket, 600);
-    QCOMPARE(replies.size(), 1);
-    QVERIFY(socket.state() == QAbstractSocket::BoundState);
-    // collect() waits out the whole window, so check the time against a second query.
-    QUdpSocket second;
-    timer.restart();
-    second.writeDatagram(Query, QHostAddress(QStringLiteral("192.168.0.44")), DiscoveryPort);
-    QVERIFY(second.waitForReadyRead(1000));
+    QVERIFY(socket.waitForReadyRead(1000));
     QVERIFY2(timer.elapsed() >= 140, qPrintable(QString::number(timer.elapsed())));
+    // The reply that arrived, and no other in a whole window after it.
+    QCOMPARE(collect(socket).size(), 1);
 }
 
 void TestLabSimNetwork::unicastWalk_data()
@@ -628,6 +629,50 @@ void TestLabSimNetwork::controlProtocol()
     QVERIFY2(answer.startsWith(answerStart), answer.left(80).constData());
     QVERIFY(answer.endsWith('\n'));
     QCOMPARE(answer.count('\n'), 1);
+}
+
+void TestLabSimNetwork::simulatorOutsideItsNamespace_data()
+{
+    QTest::addColumn<QByteArray>("interfaces");
+    QTest::addColumn<QString>("reason");
+
+    // This namespace is the host side of the lab: its links are lab0, lab1 and docker0.
+    QTest::newRow("sim address on a host link")
+            << QByteArray(R"([{"name":"x0","address":"192.168.1.2/23",)"
+                          R"("simAddress":"192.168.1.1/23"}])")
+            << "no link s0 carries 192.168.1.1 for interface x0";
+    QTest::newRow("sim address nowhere")
+            << QByteArray(R"([{"name":"lab0","address":"192.168.1.1/23",)"
+                          R"("simAddress":"192.168.1.254/23"}])")
+            << "no link s0 carries 192.168.1.254 for interface lab0";
+}
+
+void TestLabSimNetwork::simulatorOutsideItsNamespace()
+{
+    QFETCH(QByteArray, interfaces);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile lab(dir.filePath(QStringLiteral("lab.json")));
+    QVERIFY(lab.open(QIODevice::WriteOnly));
+    lab.write("{\"interfaces\":" + interfaces + "}");
+    lab.close();
+
+    // It must refuse before it binds a port, so it never answers on a network not its own.
+    QProcess simulator;
+    simulator.start(QStringLiteral(LUMETRA_LABSIM), {lab.fileName()});
+    QVERIFY(simulator.waitForStarted(5000));
+    const bool ended = simulator.waitForFinished(5000);
+    if (!ended) {
+        simulator.kill();
+        simulator.waitForFinished(1000);
+    }
+    QVERIFY2(ended, "the simulator ran outside the sim namespace of a lab");
+    QCOMPARE(simulator.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(simulator.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(simulator.readAllStandardError());
+    QVERIFY2(error.contains(reason), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestLabSimNetwork)

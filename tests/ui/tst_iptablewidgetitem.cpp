@@ -41,8 +41,8 @@ void tst_IpTableWidgetItem::lessThan_data()
                                                    << "192.168.0.9x" << true;
     QTest::newRow("text: empty first") << ""
                                        << "10.0.0.1" << true;
-    QTest::newRow("text: ipv6 is no ipv4 address") << "fe80::2"
-                                                   << "fe80::10" << false;
+    QTest::newRow("text: ipv6 is no ipv4 address") << "fe80::10"
+                                                   << "fe80::9" << true;
 }
 
 void tst_IpTableWidgetItem::lessThan()

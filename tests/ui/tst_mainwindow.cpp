@@ -119,7 +119,7 @@ void tst_MainWindow::initTestCase()
 void tst_MainWindow::init()
 {
     boxes = std::make_unique<UiTest::MessageBoxRecorder>();
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
 }
 
 void tst_MainWindow::cleanup()
@@ -333,7 +333,7 @@ void tst_MainWindow::startPageThenDevicePage()
     window.reset();
     QElapsedTimer elapsed;
     elapsed.start();
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     auto *stack = child<QStackedWidget>("stackedWidget");
     QCOMPARE(stack->currentIndex(), 1);
     QTest::qWait(1000);
@@ -413,7 +413,7 @@ void tst_MainWindow::manualIpSettingShowsItsFrame()
         AppConfig config;
         config.setManualIp(true);
     }
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     QVERIFY(!child<QFrame>("frameManualIp")->isHidden());
     QVERIFY(child<QFrame>("frameDevIP")->isHidden());
 }
@@ -1021,7 +1021,7 @@ void tst_MainWindow::previousInstallationKeptOnNo()
     window.reset();
     makeOldInstallation();
     boxes->answer = QMessageBox::No;
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
 
     QCOMPARE(boxes->requests.size(), 1);
     const MessageBoxes::Request question = boxes->requests.at(0);
@@ -1036,7 +1036,7 @@ void tst_MainWindow::previousInstallationKeptOnNo()
     QVERIFY(QFileInfo::exists(oldInstallation() + QStringLiteral("/lumetra")));
 
     // Asked again at the next start.
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     QCOMPARE(boxes->requests.size(), 2);
 }
 
@@ -1045,7 +1045,7 @@ void tst_MainWindow::previousInstallationRemovedOnYes()
     window.reset();
     makeOldInstallation();
     boxes->answer = QMessageBox::Yes;
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     QCOMPARE(boxes->requests.size(), 1);
     QVERIFY(!QFileInfo::exists(oldInstallation()));
     QVERIFY(QFileInfo(home->path() + QStringLiteral("/Quorvix")).isDir());
@@ -1079,7 +1079,7 @@ void tst_MainWindow::previousInstallationUndeletableFile()
     });
 
     boxes->answer = QMessageBox::Yes;
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     QCOMPARE(boxes->requests.size(), 2);
     const MessageBoxes::Request warning = boxes->requests.at(1);
     QCOMPARE(warning.kind, MessageBoxes::Kind::Warning);
@@ -1112,7 +1112,7 @@ void tst_MainWindow::previousInstallationNeverFollowsLinks()
                         oldInstallation() + QStringLiteral("/dangling")));
 
     boxes->answer = QMessageBox::Yes;
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     QCOMPARE(boxes->requests.size(), 1);
     QVERIFY(!QFileInfo::exists(oldInstallation()));
     QVERIFY(!QFileInfo(oldInstallation()).isSymLink());
@@ -1133,7 +1133,7 @@ void tst_MainWindow::previousInstallationThatIsALink()
     QVERIFY(QFile::link(target.path(), oldInstallation()));
 
     boxes->answer = QMessageBox::Yes;
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     QCOMPARE(boxes->requests.size(), 1);
     QVERIFY(!QFileInfo(oldInstallation()).isSymLink());
     QVERIFY(!QFileInfo::exists(oldInstallation()));
@@ -1146,7 +1146,7 @@ void tst_MainWindow::previousInstallationIsTheRunningOne()
     QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/Quorvix")));
     QVERIFY(QFile::link(QCoreApplication::applicationDirPath(), oldInstallation()));
     boxes->answer = QMessageBox::Yes;
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     QVERIFY(boxes->requests.isEmpty());
     QVERIFY(QFileInfo(oldInstallation()).isSymLink());
     QVERIFY(QFileInfo::exists(QCoreApplication::applicationFilePath()));
@@ -1218,7 +1218,9 @@ void tst_MainWindow::tabOrder()
     window->show();
     QApplication::setActiveWindow(window.get());
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(child<QStackedWidget>("stackedWidget")->currentIndex(), 0, 10000);
+    // The start page's end, without waiting for it.
+    window->timeout();
+    QCOMPARE(child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
     child<QPushButton>("configBtn")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(child<QStackedWidget>("stackedWidgetPageRight")->currentIndex(), 2);

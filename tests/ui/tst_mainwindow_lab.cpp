@@ -1,7 +1,6 @@
 #include "mainwindow.h"
 #include "uitestsupport.h"
 
-#include "appconfig.h"
 #include "catalog.h"
 #include "labcontrol.h"
 #include "networkinterfaces.h"
@@ -55,14 +54,7 @@ void tst_MainWindowLab::initTestCase()
         QSKIP("runs only inside a lab network");
     home = std::make_unique<UiTest::TemporaryHome>();
     QVERIFY(home->isValid());
-    {
-        // Short waits: every instrument of the lab answers at once.
-        AppConfig config;
-        config.setScanTime(400);
-        config.setWaitConnected(300);
-        config.setWaitWritten(300);
-        config.setWaitRead(300);
-    }
+    UiTest::useShortLabWaits();
     const QJsonObject lab = LabControl::labFile();
     for (const char *kind : {"instruments", "bridges"}) {
         for (const QJsonValue &entry : lab.value(QLatin1String(kind)).toArray())

@@ -1,4 +1,5 @@
 #include "networkinterfaces.h"
+#include "uitestsupport.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -19,6 +20,8 @@ private slots:
     void showInterfacesFillsTheTable();
     void applyHandsBackTheEditedList();
     void cancelChangesNothing();
+    void unfinishedPressDoesNothing_data();
+    void unfinishedPressDoesNothing();
     void refreshKeepsSelectionsByName();
 
 private:
@@ -150,6 +153,48 @@ void tst_NetworkInterfaces::cancelChangesNothing()
 
     QCOMPARE(close.count(), 1);
     QCOMPARE(update.count(), 0);
+    QCOMPARE(dialog.interfaceList, sampleList());
+}
+
+void tst_NetworkInterfaces::unfinishedPressDoesNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("dragOff");
+
+    QTest::newRow("Apply pressed and dragged off") << "saveNetworksBtn" << true;
+    QTest::newRow("Apply pressed, focus taken away") << "saveNetworksBtn" << false;
+    QTest::newRow("Cancel pressed and dragged off") << "cancelBtn" << true;
+    QTest::newRow("Cancel pressed, focus taken away") << "cancelBtn" << false;
+}
+
+void tst_NetworkInterfaces::unfinishedPressDoesNothing()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, dragOff);
+
+    NetworkInterfaces dialog;
+    dialog.showInterfaces(sampleList());
+    QSignalSpy update(&dialog, &NetworkInterfaces::signalUpdateNetworkList);
+    QSignalSpy close(&dialog, &NetworkInterfaces::signalClose);
+    checkBox(dialog, 0)->setChecked(false);
+    QVERIFY(UiTest::showAndActivate(dialog));
+
+    auto *target = dialog.findChild<QPushButton *>(button);
+    QVERIFY(target);
+    if (dragOff) {
+        QVERIFY(UiTest::pressAndDragOff(target));
+    } else {
+        const QPoint inside = target->rect().center();
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, inside);
+        QVERIFY(target->isDown());
+        dialog.findChild<QTableWidget *>(QStringLiteral("tableInterfaces"))
+                ->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!target->isDown());
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, inside);
+    }
+
+    QCOMPARE(update.count(), 0);
+    QCOMPARE(close.count(), 0);
     QCOMPARE(dialog.interfaceList, sampleList());
 }
 

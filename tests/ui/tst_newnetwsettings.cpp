@@ -1,4 +1,7 @@
 #include "newnetwsettings.h"
+#include "uitestsupport.h"
+
+#include "uiresources.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -9,11 +12,6 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
-
-static void initUiResourcesForTest()
-{
-    Q_INIT_RESOURCE(ui);
-}
 
 namespace {
 
@@ -41,15 +39,6 @@ template<typename T>
 T *child(NewNetwSettings &dialog, const char *name)
 {
     return dialog.findChild<T *>(QLatin1String(name));
-}
-
-bool showAndActivate(QWidget &window)
-{
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return false;
-    QApplication::setActiveWindow(&window);
-    return QTest::qWaitForWindowActive(&window);
 }
 
 // What the dialog shows at the moment it asks the window to apply.
@@ -84,7 +73,7 @@ bool press(NewNetwSettings &dialog, const char *buttonName, Press how)
         QTest::mouseClick(button, Qt::LeftButton);
         return true;
     }
-    if (!showAndActivate(dialog))
+    if (!UiTest::showAndActivate(dialog))
         return false;
     button->setFocus(Qt::TabFocusReason);
     if (QApplication::focusWidget() != button)
@@ -137,7 +126,7 @@ private slots:
 
 void tst_NewNetwSettings::initTestCase()
 {
-    initUiResourcesForTest();
+    initUiResources();
 }
 
 void tst_NewNetwSettings::formTexts_data()
@@ -349,7 +338,7 @@ void tst_NewNetwSettings::editByKeyboard()
     NewNetwSettings dialog;
     dialog.setTable(threeDevices);
     auto *table = child<QTableWidget>(dialog, "tableNetwSet");
-    QVERIFY(showAndActivate(dialog));
+    QVERIFY(UiTest::showAndActivate(dialog));
     table->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), table);
     table->setCurrentCell(1, column);
@@ -401,7 +390,7 @@ void tst_NewNetwSettings::rowsInDisplayedOrder()
     dialog.setTable(threeDevices);
     auto *table = child<QTableWidget>(dialog, "tableNetwSet");
     if (headerClick) {
-        QVERIFY(showAndActivate(dialog));
+        QVERIFY(UiTest::showAndActivate(dialog));
         QHeaderView *header = table->horizontalHeader();
         const QPoint centre(header->sectionViewportPosition(column) +
                                     header->sectionSize(column) / 2,
@@ -519,26 +508,16 @@ void tst_NewNetwSettings::unfinishedPressDoesNothing()
     dialog.setTable(threeDevices);
     QSignalSpy applied(&dialog, &NewNetwSettings::signalApplyChanges);
     QSignalSpy closed(&dialog, &NewNetwSettings::signalClose);
-    QVERIFY(showAndActivate(dialog));
+    QVERIFY(UiTest::showAndActivate(dialog));
 
     auto *target = dialog.findChild<QPushButton *>(button);
     QVERIFY(target != nullptr);
-    const QPoint inside = target->rect().center();
-    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, inside);
-    QVERIFY(target->isDown());
     if (dragOff) {
-        const QPoint outside(-20, -20);
-        // The pressed button has the mouse grab, so the drag reaches it with the button held.
-        QMouseEvent drag(QEvent::MouseMove,
-                         outside,
-                         target->mapToGlobal(outside),
-                         Qt::NoButton,
-                         Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(target, &drag);
-        QVERIFY(!target->isDown());
-        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, outside);
+        QVERIFY(UiTest::pressAndDragOff(target));
     } else {
+        const QPoint inside = target->rect().center();
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, inside);
+        QVERIFY(target->isDown());
         child<QTableWidget>(dialog, "tableNetwSet")->setFocus(Qt::OtherFocusReason);
         QVERIFY(!target->isDown());
         QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, inside);

@@ -1,4 +1,7 @@
 #include "settings.h"
+#include "uitestsupport.h"
+
+#include "uiresources.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,11 +20,6 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(QHostAddress)
-
-static void initUiResourcesForTest()
-{
-    Q_INIT_RESOURCE(ui);
-}
 
 namespace {
 
@@ -178,15 +176,6 @@ T *child(Settings &dialog, const char *name)
     return dialog.findChild<T *>(QLatin1String(name));
 }
 
-bool showAndActivate(QWidget &window)
-{
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return false;
-    QApplication::setActiveWindow(&window);
-    return QTest::qWaitForWindowActive(&window);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Fill)
@@ -234,7 +223,7 @@ private slots:
 
 void tst_Settings::initTestCase()
 {
-    initUiResourcesForTest();
+    initUiResources();
     QLocale::setDefault(QLocale::c());
     qRegisterMetaType<QHostAddress>();
 }
@@ -792,7 +781,7 @@ void tst_Settings::buttonKeys()
     QVERIFY(applyEdit(dialog, {"doubleSpinBoxBroadcastTime", 1.5}));
     SignalLog log(&dialog);
 
-    QVERIFY(showAndActivate(dialog));
+    QVERIFY(UiTest::showAndActivate(dialog));
     auto *target = dialog.findChild<QPushButton *>(button);
     QVERIFY(target != nullptr);
     target->setFocus(Qt::TabFocusReason);
@@ -826,26 +815,16 @@ void tst_Settings::unfinishedPressDoesNothing()
     fillDialog(dialog, Fill());
     QVERIFY(applyEdit(dialog, {"doubleSpinBoxBroadcastTime", 1.5}));
     SignalLog log(&dialog);
-    QVERIFY(showAndActivate(dialog));
+    QVERIFY(UiTest::showAndActivate(dialog));
 
     auto *target = dialog.findChild<QPushButton *>(button);
     QVERIFY(target != nullptr);
-    const QPoint inside = target->rect().center();
-    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, inside);
-    QVERIFY(target->isDown());
     if (dragOff) {
-        const QPoint outside(-20, -20);
-        // The pressed button has the mouse grab, so the drag reaches it with the button held.
-        QMouseEvent drag(QEvent::MouseMove,
-                         outside,
-                         target->mapToGlobal(outside),
-                         Qt::NoButton,
-                         Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(target, &drag);
-        QVERIFY(!target->isDown());
-        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, outside);
+        QVERIFY(UiTest::pressAndDragOff(target));
     } else {
+        const QPoint inside = target->rect().center();
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, inside);
+        QVERIFY(target->isDown());
         child<QDoubleSpinBox>(dialog, "doubleSpinBoxTimeout")->setFocus(Qt::OtherFocusReason);
         QVERIFY(!target->isDown());
         QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, inside);
@@ -861,7 +840,7 @@ void tst_Settings::closingWindowEmitsNothing()
     QVERIFY(applyEdit(dialog, {"doubleSpinBoxBroadcastTime", 1.5}));
     SignalLog log(&dialog);
 
-    QVERIFY(showAndActivate(dialog));
+    QVERIFY(UiTest::showAndActivate(dialog));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     dialog.show();
@@ -875,7 +854,7 @@ void tst_Settings::tabOrder()
 {
     Settings dialog;
     fillDialog(dialog, makeFill([](Fill &f) { f.unicast = true; }));
-    QVERIFY(showAndActivate(dialog));
+    QVERIFY(UiTest::showAndActivate(dialog));
 
     auto *first = child<QCheckBox>(dialog, "checkBoxEnableUnicast");
     first->setFocus(Qt::TabFocusReason);
@@ -903,7 +882,7 @@ void tst_Settings::keyboardOnlyApply()
     Settings dialog;
     fillDialog(dialog, Fill());
     SignalLog log(&dialog);
-    QVERIFY(showAndActivate(dialog));
+    QVERIFY(UiTest::showAndActivate(dialog));
 
     auto *unicast = child<QCheckBox>(dialog, "checkBoxEnableUnicast");
     unicast->setFocus(Qt::TabFocusReason);

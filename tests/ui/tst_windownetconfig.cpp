@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -130,6 +129,8 @@ private slots:
     void dhcpToggle_data();
     void dhcpToggle();
     void saveWaitsForTheFirstSelection();
+    void newListEmptiesThePage_data();
+    void newListEmptiesThePage();
     void saveWithoutCurrentRow_data();
     void saveWithoutCurrentRow();
     void saveSends_data();
@@ -193,8 +194,8 @@ void tst_WindowNetConfig::init()
     MessageBoxes::setHandler([this](const MessageBoxes::Request &request) {
         Box box;
         box.request = request;
-        box.controlsEnabled = child<QPushButton>("scanBtn")->isEnabled()
-                && configTable()->isEnabled() && saveButton()->isEnabled();
+        box.controlsEnabled = child<QPushButton>("scanBtn")->isEnabled() &&
+                              configTable()->isEnabled() && saveButton()->isEnabled();
         boxes.append(box);
         events.append(QStringLiteral("box"));
         return QMessageBox::Ok;
@@ -395,6 +396,38 @@ void tst_WindowNetConfig::saveWaitsForTheFirstSelection()
     // The first selection also ends the filter's start-up choice.
     child<QPushButton>("filterBtn")->click();
     QCOMPARE(child<QComboBox>("comboBoxDeviceFilter")->currentIndex(), 1);
+}
+
+void tst_WindowNetConfig::newListEmptiesThePage_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::newRow("first row selected") << 0;
+    QTest::newRow("second row selected") << 1;
+}
+
+// Whatever row was current, a new list shows no device's settings until a row is selected.
+void tst_WindowNetConfig::newListEmptiesThePage()
+{
+    QFETCH(int, selected);
+    Device_t supply = device("1100", "192.168.0.50");
+    supply.dhcp = "1";
+    window->showDevices({supply, device("2100", "192.168.0.51")});
+    selectDevice(selected);
+    QCOMPARE(configTable()->item(0, 1)->text(), window->devices().at(selected).ipAddress);
+
+    Device_t other = device("1400", "10.0.0.4");
+    other.dhcp = "1";
+    window->showDevices({other, device("3100", "10.0.0.3")});
+    QVERIFY(!devicesTable()->currentItem());
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(configTable()->item(row, 1)->text(), QStringLiteral("unknown"));
+        QCOMPARE(cellState(row), lockedCell);
+    }
+    QVERIFY(dhcpBox());
+    QVERIFY(!dhcpBox()->isEnabled());
+    QVERIFY(!dhcpBox()->isChecked());
+    QCOMPARE(dhcpBox()->text(), QStringLiteral("N.A."));
+    QVERIFY(sends.isEmpty());
 }
 
 void tst_WindowNetConfig::saveWithoutCurrentRow_data()
@@ -626,22 +659,7 @@ void tst_WindowNetConfig::pressDraggedOffSaveSendsNothing()
     QSignalSpy released(save, &QPushButton::released);
     QSignalSpy clicked(save, &QPushButton::clicked);
 
-    const QPoint outside(-20, -20);
-    QTest::mousePress(save, Qt::LeftButton);
-    QMouseEvent drag(QEvent::MouseMove,
-                     outside,
-                     save->mapToGlobal(outside),
-                     Qt::NoButton,
-                     Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(save, &drag);
-    QMouseEvent release(QEvent::MouseButtonRelease,
-                        outside,
-                        save->mapToGlobal(outside),
-                        Qt::LeftButton,
-                        Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(save, &release);
+    QVERIFY(UiTest::pressAndDragOff(save));
     QCOMPARE(released.count(), 1);
     QCOMPARE(clicked.count(), 0);
     QVERIFY(events.isEmpty());

@@ -1,7 +1,6 @@
 #include "mainwindow.h"
 #include "uitestsupport.h"
 
-#include "appconfig.h"
 #include "interfaces.h"
 #include "labcontrol.h"
 #include "newnetwsettings.h"
@@ -86,14 +85,7 @@ void tst_WindowNetConfigLab::initTestCase()
         QSKIP("runs only inside a lab network");
     home = std::make_unique<UiTest::TemporaryHome>();
     QVERIFY(home->isValid());
-    {
-        // Short waits: every instrument of the lab answers at once.
-        AppConfig config;
-        config.setScanTime(400);
-        config.setWaitConnected(300);
-        config.setWaitWritten(300);
-        config.setWaitRead(300);
-    }
+    UiTest::useShortLabWaits();
     QStringList names;
     for (const interfaces_t &entry : buildInterfaceList(hostAddressEntries(), {}))
         names << entry.name;

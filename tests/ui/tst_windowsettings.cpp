@@ -276,7 +276,7 @@ void tst_WindowSettings::applyReachesTheWindow()
     QFETCH(bool, manualIpFrame);
 
     writeFile(preset);
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     QPointer<Settings> dialog = openSettings();
     QVERIFY(dialog);
     edit(dialog, edits);
@@ -298,7 +298,7 @@ void tst_WindowSettings::applyReachesTheWindow()
     QCOMPARE(readFile(), merged(merged(defaultFile, preset), stored));
 
     // The next start works with what the file kept.
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     QPointer<Settings> afterRestart = openSettings();
     QVERIFY(afterRestart);
     compareShown(afterRestart, restarted);
@@ -316,7 +316,7 @@ void tst_WindowSettings::dialogsShowTheValuesInForce()
                {"tcp/waitWritten", 300},
                {"tcp/waitRead", 400},
                {"tcp/waitConnected", 500}});
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     const QVariantMap shown = {{"doubleSpinBoxBroadcastTime", 0.35},
                                {"doubleSpinBoxTimeout", 60.0},
                                {"checkBoxEnable", true},
@@ -345,7 +345,7 @@ void tst_WindowSettings::dialogsShowTheValuesInForce()
 void tst_WindowSettings::applyWithoutChangesKeepsTheFile()
 {
     writeFile({{"scan/sendUnicast", true}, {"scan/startIp", "10.2.0.1"}, {"tcp/nThreads", 3}});
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     const QVariantMap before = readFile();
     QPointer<Settings> dialog = openSettings();
     QVERIFY(dialog);
@@ -358,7 +358,7 @@ void tst_WindowSettings::applyWithoutChangesKeepsTheFile()
 
 void tst_WindowSettings::cancelChangesNothing()
 {
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     QPointer<Settings> dialog = openSettings();
     QVERIFY(dialog);
     const QVariantMap edits = {{"doubleSpinBoxBroadcastTime", 3.0},
@@ -383,7 +383,7 @@ void tst_WindowSettings::cancelChangesNothing()
 void tst_WindowSettings::manualIpOffUnticksTheHiddenOption()
 {
     writeFile({{"update/manualIp", true}});
-    window = std::make_unique<MainWindow>();
+    window = UiTest::offlineWindow();
     auto *frame = window->findChild<QFrame *>(QStringLiteral("frameManualIp"));
     auto *option = window->findChild<QCheckBox *>(QStringLiteral("checkBoxManualIP"));
     QVERIFY(!frame->isHidden());

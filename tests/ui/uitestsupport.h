@@ -1,15 +1,25 @@
 #pragma once
 
+#include "appconfig.h"
+#include "changenetworkconfiguration.h"
 #include "device.h"
+#include "interfaces.h"
+#include "mainwindow.h"
 #include "messageboxes.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QList>
+#include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
 
 // Helpers of the widget tests: a home folder of their own, message boxes answered by the test,
-// and device records.
+// device records, a window kept off every network, and the presses that a user makes.
 namespace UiTest {
 
 // Points HOME and the configuration folder into a temporary folder, so no test touches the
@@ -65,6 +75,80 @@ inline Device_t device(const QString &code, const QString &ip, const QString &mo
     record.gateway = QStringLiteral("192.168.0.1");
     record.dhcp = QStringLiteral("0");
     return record;
+}
+
+// A sender of network settings that fails the running test instead of sending.
+class RefusingSender : public changeNetworkConfiguration
+{
+public:
+    void sendDirected(const QHostAddress &,
+                      const QByteArray &,
+                      quint16,
+                      quint32,
+                      quint32,
+                      quint32,
+                      quint32) override
+    {
+        QTest::qFail("the window tried to send network settings", __FILE__, __LINE__);
+    }
+    void sendBroadcast(const QByteArray &, quint16, quint32, quint32, quint32, quint32) override
+    {
+        QTest::qFail("the window tried to broadcast network settings", __FILE__, __LINE__);
+    }
+};
+
+// A main window for tests that must never reach a network: a scan or a send of network settings
+// fails the running test and puts nothing on a link.
+inline std::unique_ptr<MainWindow> offlineWindow()
+{
+    auto window = std::make_unique<MainWindow>();
+    window->setScanner([](const QList<interfaces_t> &) {
+        QTest::qFail("the window tried to scan", __FILE__, __LINE__);
+        return QList<Device_t>();
+    });
+    window->setSenderFactory([] { return std::make_unique<RefusingSender>(); });
+    return window;
+}
+
+// Short waits for the scans of a lab test, where every instrument answers at once.
+inline void useShortLabWaits()
+{
+    AppConfig config;
+    config.setScanTime(400);
+    config.setWaitConnected(300);
+    config.setWaitWritten(300);
+    config.setWaitRead(300);
+}
+
+inline bool showAndActivate(QWidget &window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// A left-button press inside the button, dragged off it and released outside: a press that ends
+// without a click. False when the button did not go down at the press or up at the drag.
+inline bool pressAndDragOff(QAbstractButton *button)
+{
+    const QPoint outside(-20, -20);
+    QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    if (!button->isDown())
+        return false;
+    // The pressed button has the mouse grab, so the drag reaches it with the button held.
+    QMouseEvent drag(QEvent::MouseMove,
+                     outside,
+                     button->mapToGlobal(outside),
+                     Qt::NoButton,
+                     Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &drag);
+    if (button->isDown())
+        return false;
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, outside);
+    return true;
 }
 
 } // namespace UiTest

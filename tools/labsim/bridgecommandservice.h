@@ -4,7 +4,10 @@
 
 class LabModel;
 class LabStats;
+
+QT_BEGIN_NAMESPACE
 class QTcpServer;
+QT_END_NAMESPACE
 
 // One bridge module's serial tunnel on TCP 10001, bound to the module's own address, with the
 // driver (or its absence) behind it as the lab file describes.

@@ -7,19 +7,6 @@
 #include "udpport.h"
 #include "wireconstants.h"
 
-BridgeDiscovery::BridgeDiscovery(LabModel &model, LabStats &stats, UdpPort &port, QObject *parent)
-    : LabService(parent)
-    , m_model(model)
-    , m_stats(stats)
-    , m_port(port)
-{}
-
-bool BridgeDiscovery::start(QString *)
-{
-    m_port.addHandler(this);
-    return true;
-}
-
 bool BridgeDiscovery::handleDatagram(const InboundDatagram &datagram)
 {
     const QByteArray query(reinterpret_cast<const char *>(Wire::BridgeQuery),

@@ -6,8 +6,11 @@
 #include <QObject>
 
 class LabStats;
+
+QT_BEGIN_NAMESPACE
 class QTcpSocket;
 class QTimer;
+QT_END_NAMESPACE
 
 // One connection to a bridge module's tunnel: reads CR LF commands and answers as the driver
 // behind the module would, byte by byte when the module trickles.

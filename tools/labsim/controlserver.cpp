@@ -54,16 +54,13 @@ QByteArray ControlServer::answer(const QByteArray &request)
 void ControlServer::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::readyRead, this, &ControlServer::onReadyRead);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
 
-void ControlServer::onReadyRead()
+void ControlServer::serve(QLocalSocket *socket)
 {
-    auto *socket = qobject_cast<QLocalSocket *>(sender());
-    if (!socket)
-        return;
     while (socket->canReadLine()) {
         socket->write(answer(socket->readLine()));
         socket->flush();

@@ -4,7 +4,11 @@
 
 class LabModel;
 class LabStats;
+
+QT_BEGIN_NAMESPACE
 class QLocalServer;
+class QLocalSocket;
+QT_END_NAMESPACE
 
 // The test's window into the running lab: a local socket with a line protocol ("stats",
 // "reset", "lab", "quit"), one line of answer per request.
@@ -23,7 +27,7 @@ signals:
 
 private:
     void onNewConnection();
-    void onReadyRead();
+    void serve(QLocalSocket *socket);
 
     const LabModel &m_model;
     LabStats &m_stats;

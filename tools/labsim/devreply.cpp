@@ -22,7 +22,7 @@ QByteArray devReply(const LabInstrument &instrument)
 
     record[Wire::DevCodeOffset] = char(instrument.code.left(2).toUInt(nullptr, 16));
     record[Wire::DevCodeOffset + 1] = char(instrument.code.mid(2, 2).toUInt(nullptr, 16));
-    putText(&record, Wire::DevMacOffset, instrument.mac, 6);
+    putText(&record, Wire::DevMacOffset, instrument.mac, Wire::MacLength);
     Ipv4::putBigEndian(&record, Wire::DevIpOffset, instrument.ip);
     Ipv4::putBigEndian(&record, Wire::DevMaskOffset, instrument.mask);
     Ipv4::putBigEndian(&record, Wire::DevGatewayOffset, instrument.gateway);

@@ -10,22 +10,6 @@
 
 #include <QTimer>
 
-DiscoveryResponder::DiscoveryResponder(LabModel &model,
-                                       LabStats &stats,
-                                       UdpPort &port,
-                                       QObject *parent)
-    : LabService(parent)
-    , m_model(model)
-    , m_stats(stats)
-    , m_port(port)
-{}
-
-bool DiscoveryResponder::start(QString *)
-{
-    m_port.addHandler(this);
-    return true;
-}
-
 bool DiscoveryResponder::handleDatagram(const InboundDatagram &datagram)
 {
     if (datagram.payload != QByteArray(Wire::QueryMarker, Wire::MarkerLength))

@@ -1,24 +1,19 @@
 #pragma once
 
-#include "datagramhandler.h"
-#include "labservice.h"
+#include "udpservice.h"
 
-class LabModel;
-class LabStats;
-class UdpPort;
 struct LabInstrument;
 
 // The instruments' side of discovery: answers "Quorvix Dev?" on the discovery port, by
 // broadcast for every instrument of the link, by unicast for the instrument at that address.
-class DiscoveryResponder : public LabService, public DatagramHandler
+class DiscoveryResponder : public UdpService
 {
     Q_OBJECT
 
 public:
-    DiscoveryResponder(LabModel &model, LabStats &stats, UdpPort &port, QObject *parent = nullptr);
+    using UdpService::UdpService;
 
     QString serviceName() const override { return QStringLiteral("discovery"); }
-    bool start(QString *error) override;
     bool handleDatagram(const InboundDatagram &datagram) override;
 
     // The datagram the instrument answers with: raw bytes, Dev or MS2 form, at its length.
@@ -27,8 +22,4 @@ public:
 private:
     void answer(int instrumentIndex, quint32 to, quint16 toPort);
     void sendReply(int instrumentIndex, quint32 to, quint16 toPort);
-
-    LabModel &m_model;
-    LabStats &m_stats;
-    UdpPort &m_port;
 };

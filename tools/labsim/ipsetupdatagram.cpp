@@ -13,7 +13,7 @@ bool parseIpSetupDatagram(const QByteArray &datagram, IpSetupRequest *request)
 {
     if (datagram.size() != Wire::IpSetupLength || !hasIpSetupPrefix(datagram))
         return false;
-    request->macTail = datagram.mid(Wire::IpSetupMacTailOffset, 2);
+    request->macTail = datagram.mid(Wire::IpSetupMacTailOffset, Wire::IpSetupMacTailLength);
     request->ip = Ipv4::getBigEndian(datagram, Wire::IpSetupIpOffset);
     return true;
 }

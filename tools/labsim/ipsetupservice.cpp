@@ -5,20 +5,7 @@
 #include "labmodel.h"
 #include "labsimlog.h"
 #include "labstats.h"
-#include "udpport.h"
-
-IpSetupService::IpSetupService(LabModel &model, LabStats &stats, UdpPort &port, QObject *parent)
-    : LabService(parent)
-    , m_model(model)
-    , m_stats(stats)
-    , m_port(port)
-{}
-
-bool IpSetupService::start(QString *)
-{
-    m_port.addHandler(this);
-    return true;
-}
+#include "wireconstants.h"
 
 bool IpSetupService::handleDatagram(const InboundDatagram &datagram)
 {
@@ -31,7 +18,7 @@ bool IpSetupService::handleDatagram(const InboundDatagram &datagram)
         for (int i = 0; i < bridges.size(); ++i) {
             LabBridge &bridge = bridges[i];
             if (bridge.interfaceIndex != datagram.interfaceIndex ||
-                bridge.mac.right(2) != request.macTail)
+                bridge.mac.right(Wire::IpSetupMacTailLength) != request.macTail)
                 continue;
             if (!datagram.broadcast && bridge.ip != datagram.destination)
                 continue;

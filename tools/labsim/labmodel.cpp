@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cmath>
+
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -79,8 +81,9 @@ public:
             return fallback;
         const QJsonValue value = m_object.value(key);
         const double number = value.toDouble();
-        if (!value.isDouble() || number != double(qint64(number)) || number < minimum ||
-            number > maximum) {
+        // The range first: converting a number beyond it to an integer is undefined.
+        if (!value.isDouble() || number < minimum || number > maximum ||
+            number != std::trunc(number)) {
             fail(key,
                  QStringLiteral("must be a whole number from %1 to %2").arg(minimum).arg(maximum));
             return fallback;
@@ -456,8 +459,9 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
             (reader.has(QStringLiteral("fwChars")) || reader.has(QStringLiteral("serialHex")) ||
              reader.has(QStringLiteral("moduleText"))))
             reader.fail(QStringLiteral("text"),
-                        QStringLiteral("occupies bytes 92 on; drop fwChars, serialHex and "
-                                       "moduleText"));
+                        QStringLiteral("occupies bytes %1 on; drop fwChars, serialHex and "
+                                       "moduleText")
+                                .arg(Wire::DevTextOffset));
         device.dhcp = reader.boolean(QStringLiteral("dhcp"), dhcpOfText(device.text, false));
         device.hasRaw = reader.has(QStringLiteral("rawHex"));
         if (device.hasRaw)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ipv4.h"
+#include "wireconstants.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -19,10 +22,7 @@ struct LabInterface
     quint32 instrumentNet = 0; // made local in the sim namespace (AnyIP)
     int instrumentPrefix = 0;
 
-    quint32 mask() const
-    {
-        return prefixLength >= 32 ? 0xFFFFFFFFu : ~((quint32(1) << (32 - prefixLength)) - 1);
-    }
+    quint32 mask() const { return Ipv4::prefixMask(prefixLength); }
     quint32 subnetBroadcast() const { return simAddress | ~mask(); }
 };
 
@@ -37,7 +37,7 @@ struct LabInstrument
     QByteArray mac;
     quint32 mask = 0;
     quint32 gateway = 0;
-    quint16 commandPort = 10001;
+    quint16 commandPort = Wire::DefaultCommandPort;
     bool dhcp = false;
     bool hasText = false;
     QString text;
@@ -68,5 +68,5 @@ struct LabBridge
     QString mver = QStringLiteral("#MVER:VARNOX:0:1.00");
     QString mrg = QStringLiteral("VX-0001");
     int trickleMs = 20;
-    int replyLength = 30;
+    int replyLength = Wire::BridgeReplyLength;
 };

@@ -14,8 +14,6 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 
-#include <net/if.h>
-
 LabSimulator::LabSimulator(const LabModel &model, QObject *parent)
     : QObject(parent)
     , m_model(model)
@@ -71,29 +69,23 @@ bool LabSimulator::start(const QString &controlPath, QString *error)
 
 bool LabSimulator::mapInterfaces(QHash<int, int> *interfaceOfIfindex, QString *error) const
 {
-    // The sim-side link of each lab interface is the one carrying its simAddress; failing that,
-    // the one with its sim-side name.
-    const QList<QNetworkInterface> links = QNetworkInterface::allInterfaces();
+    // The sim-side link of each lab interface is the one the lab script made for it: named as
+    // its peer end and carrying its simAddress. Outside a lab's sim namespace there is no such
+    // link, so the simulator never answers on a real network.
     const QVector<LabInterface> &interfaces = m_model.interfaces();
     for (int i = 0; i < interfaces.size(); ++i) {
-        const QHostAddress simAddress(interfaces.at(i).simAddress);
-        int ifindex = 0;
-        for (const QNetworkInterface &link : links) {
-            for (const QNetworkAddressEntry &entry : link.addressEntries()) {
-                if (entry.ip() == simAddress)
-                    ifindex = link.index();
-            }
-        }
-        if (ifindex == 0)
-            ifindex = int(if_nametoindex(interfaces.at(i).simName.toLocal8Bit().constData()));
-        if (ifindex == 0) {
-            *error = QStringLiteral("no link carries %1 for interface %2; run inside the lab's "
+        const LabInterface &lab = interfaces.at(i);
+        const QNetworkInterface link = QNetworkInterface::interfaceFromName(lab.simName);
+        bool carriesSimAddress = false;
+        for (const QNetworkAddressEntry &entry : link.addressEntries())
+            carriesSimAddress = carriesSimAddress || entry.ip() == QHostAddress(lab.simAddress);
+        if (!link.isValid() || !carriesSimAddress) {
+            *error = QStringLiteral("no link %1 carries %2 for interface %3; run inside the lab's "
                                     "sim namespace (lumetra-lab)")
-                             .arg(Ipv4::toString(interfaces.at(i).simAddress),
-                                  interfaces.at(i).name);
+                             .arg(lab.simName, Ipv4::toString(lab.simAddress), lab.name);
             return false;
         }
-        interfaceOfIfindex->insert(ifindex, i);
+        interfaceOfIfindex->insert(link.index(), i);
     }
     return true;
 }

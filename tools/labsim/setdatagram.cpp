@@ -12,7 +12,7 @@ bool parseSetDatagram(const QByteArray &datagram, SetRequest *request)
 {
     if (datagram.size() != Wire::SetLength || !hasSetMarker(datagram))
         return false;
-    request->mac = datagram.mid(Wire::SetMacOffset, 6);
+    request->mac = datagram.mid(Wire::SetMacOffset, Wire::MacLength);
     request->port = quint16((quint8(datagram.at(Wire::SetPortOffset)) << 8) |
                             quint8(datagram.at(Wire::SetPortOffset + 1)));
     request->ip = Ipv4::getBigEndian(datagram, Wire::SetIpOffset);

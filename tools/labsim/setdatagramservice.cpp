@@ -5,23 +5,6 @@
 #include "labsimlog.h"
 #include "labstats.h"
 #include "setdatagram.h"
-#include "udpport.h"
-
-SetDatagramService::SetDatagramService(LabModel &model,
-                                       LabStats &stats,
-                                       UdpPort &port,
-                                       QObject *parent)
-    : LabService(parent)
-    , m_model(model)
-    , m_stats(stats)
-    , m_port(port)
-{}
-
-bool SetDatagramService::start(QString *)
-{
-    m_port.addHandler(this);
-    return true;
-}
 
 bool SetDatagramService::handleDatagram(const InboundDatagram &datagram)
 {

@@ -1,9 +1,9 @@
 #include "udpport.h"
 
-#include "datagramhandler.h"
 #include "labmodel.h"
 #include "labsimlog.h"
 #include "labstats.h"
+#include "udpservice.h"
 #include "wireconstants.h"
 
 #include <QSocketNotifier>
@@ -82,9 +82,9 @@ bool UdpPort::open(const QHash<int, int> &interfaceOfIfindex, QString *error)
     return true;
 }
 
-void UdpPort::addHandler(DatagramHandler *handler)
+void UdpPort::addService(UdpService *service)
 {
-    m_handlers.append(handler);
+    m_services.append(service);
 }
 
 bool UdpPort::receive(InboundDatagram *datagram)
@@ -137,8 +137,8 @@ void UdpPort::onActivated()
             continue;
         }
         bool taken = false;
-        for (DatagramHandler *handler : qAsConst(m_handlers)) {
-            if (handler->handleDatagram(datagram)) {
+        for (UdpService *service : qAsConst(m_services)) {
+            if (service->handleDatagram(datagram)) {
                 taken = true;
                 break;
             }

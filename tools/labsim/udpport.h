@@ -6,10 +6,13 @@
 #include <QObject>
 #include <QVector>
 
-class DatagramHandler;
 class LabModel;
 class LabStats;
+class UdpService;
+
+QT_BEGIN_NAMESPACE
 class QSocketNotifier;
+QT_END_NAMESPACE
 
 // One UDP port of the sim namespace bound to every address, shared by the services that listen
 // on it. It learns each datagram's link and destination (IP_PKTINFO), which Qt's sockets do not
@@ -24,7 +27,8 @@ public:
 
     // interfaceOfIfindex maps the sim-side links to lab interfaces.
     bool open(const QHash<int, int> &interfaceOfIfindex, QString *error);
-    void addHandler(DatagramHandler *handler);
+    // Services are offered each datagram in the order in which they were added.
+    void addService(UdpService *service);
     bool send(quint32 from, quint32 to, quint16 toPort, const QByteArray &payload);
     quint16 port() const { return m_port; }
 
@@ -36,7 +40,7 @@ private:
     const LabModel &m_model;
     LabStats &m_stats;
     QHash<int, int> m_interfaceOfIfindex;
-    QVector<DatagramHandler *> m_handlers;
+    QVector<UdpService *> m_services;
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
 };

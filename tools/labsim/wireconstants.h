@@ -12,6 +12,7 @@ constexpr quint16 BridgeTunnelPort = 10001;
 constexpr quint16 DefaultCommandPort = 10001;
 
 constexpr int MarkerLength = 12;
+constexpr int MacLength = 6;
 constexpr char QueryMarker[] = "Quorvix Dev?";
 constexpr char DevReplyMarker[] = "Quorvix Dev:";
 constexpr char Ms2ReplyMarker[] = "Quorvix MS2:";
@@ -56,6 +57,7 @@ constexpr unsigned char IpSetupPrefix[] = {
 constexpr int IpSetupPrefixLength = 14;
 constexpr int IpSetupLength = 20;
 constexpr int IpSetupMacTailOffset = 14;
+constexpr int IpSetupMacTailLength = 2; // the last two MAC bytes
 constexpr int IpSetupIpOffset = 16;
 
 // Largest UDP payload over IPv4.
