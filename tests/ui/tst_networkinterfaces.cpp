@@ -158,13 +158,7 @@ void tst_NetworkInterfaces::cancelChangesNothing()
 
 void tst_NetworkInterfaces::unfinishedPressDoesNothing_data()
 {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("dragOff");
-
-    QTest::newRow("Apply pressed and dragged off") << "saveNetworksBtn" << true;
-    QTest::newRow("Apply pressed, focus taken away") << "saveNetworksBtn" << false;
-    QTest::newRow("Cancel pressed and dragged off") << "cancelBtn" << true;
-    QTest::newRow("Cancel pressed, focus taken away") << "cancelBtn" << false;
+    UiTest::addUnfinishedPressRows("saveNetworksBtn", "cancelBtn");
 }
 
 void tst_NetworkInterfaces::unfinishedPressDoesNothing()

@@ -188,13 +188,7 @@ void tst_NewNetwSettings::tableSetup()
 
 void tst_NewNetwSettings::buttons_data()
 {
-    QTest::addColumn<QString>("object");
-    QTest::addColumn<QString>("iconPath");
-
-    QTest::newRow("cancel") << "closeBtn"
-                            << ":/iconsPng/resources/icons/x.png";
-    QTest::newRow("apply") << "applyBtn"
-                           << ":/iconsPng/resources/icons/check.png";
+    UiTest::addCancelApplyButtonRows();
 }
 
 void tst_NewNetwSettings::buttons()
@@ -490,13 +484,7 @@ void tst_NewNetwSettings::cancel()
 
 void tst_NewNetwSettings::unfinishedPressDoesNothing_data()
 {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("dragOff");
-
-    QTest::newRow("Apply pressed and dragged off") << "applyBtn" << true;
-    QTest::newRow("Apply pressed, focus taken away") << "applyBtn" << false;
-    QTest::newRow("Cancel pressed and dragged off") << "closeBtn" << true;
-    QTest::newRow("Cancel pressed, focus taken away") << "closeBtn" << false;
+    UiTest::addUnfinishedPressRows("applyBtn", "closeBtn");
 }
 
 void tst_NewNetwSettings::unfinishedPressDoesNothing()

@@ -392,13 +392,7 @@ void tst_Settings::framesStyled()
 
 void tst_Settings::buttons_data()
 {
-    QTest::addColumn<QString>("object");
-    QTest::addColumn<QString>("iconPath");
-
-    QTest::newRow("cancel") << "closeBtn"
-                            << ":/iconsPng/resources/icons/x.png";
-    QTest::newRow("apply") << "applyBtn"
-                           << ":/iconsPng/resources/icons/check.png";
+    UiTest::addCancelApplyButtonRows();
 }
 
 void tst_Settings::buttons()
@@ -797,13 +791,7 @@ void tst_Settings::buttonKeys()
 
 void tst_Settings::unfinishedPressDoesNothing_data()
 {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("dragOff");
-
-    QTest::newRow("Apply pressed and dragged off") << "applyBtn" << true;
-    QTest::newRow("Apply pressed, focus taken away") << "applyBtn" << false;
-    QTest::newRow("Cancel pressed and dragged off") << "closeBtn" << true;
-    QTest::newRow("Cancel pressed, focus taken away") << "closeBtn" << false;
+    UiTest::addUnfinishedPressRows("applyBtn", "closeBtn");
 }
 
 void tst_Settings::unfinishedPressDoesNothing()

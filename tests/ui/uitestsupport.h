@@ -151,4 +151,31 @@ inline bool pressAndDragOff(QAbstractButton *button)
     return true;
 }
 
+// The rows of a dialog's unfinished-press test: its Apply and Cancel buttons, each pressed and
+// dragged off, or pressed and left when the focus is taken away. Columns "button" and "dragOff".
+inline void addUnfinishedPressRows(const char *applyButton, const char *cancelButton)
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("dragOff");
+
+    QTest::newRow("Apply pressed and dragged off") << QString::fromLatin1(applyButton) << true;
+    QTest::newRow("Apply pressed, focus taken away") << QString::fromLatin1(applyButton) << false;
+    QTest::newRow("Cancel pressed and dragged off") << QString::fromLatin1(cancelButton) << true;
+    QTest::newRow("Cancel pressed, focus taken away") << QString::fromLatin1(cancelButton)
+                                                      << false;
+}
+
+// The rows of a dialog's button test: Cancel ("closeBtn") and Apply ("applyBtn") with their
+// icons. Columns "object" and "iconPath".
+inline void addCancelApplyButtonRows()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("iconPath");
+
+    QTest::newRow("cancel") << QStringLiteral("closeBtn")
+                            << QStringLiteral(":/iconsPng/resources/icons/x.png");
+    QTest::newRow("apply") << QStringLiteral("applyBtn")
+                           << QStringLiteral(":/iconsPng/resources/icons/check.png");
+}
+
 } // namespace UiTest
