@@ -1,0 +1,119 @@
+#pragma once
+
+#include "device.h"
+#include "upgradeprotocol.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+QT_BEGIN_NAMESPACE
+class QTcpSocket;
+QT_END_NAMESPACE
+
+// The worker that upgrades one instrument: it takes the first selected device of its copy of
+// the list (and then the manual address, if any), chooses the procedure by the device's code
+// and family, and reports log lines, progress and one outcome per procedure through signals.
+class firmwareUpgrade : public QThread
+{
+    Q_OBJECT
+
+public:
+    // The fixed waits of the procedures; tests shorten them, the program never does.
+    struct Timing
+    {
+        int connectWaitMs = Upgrade::connectWaitMs;
+        int commandReplyWaitMs = Upgrade::commandReplyWaitMs;
+        int commandReplyWaits = Upgrade::commandReplyWaits;
+        int uploadWriteWaitMs = Upgrade::uploadWriteWaitMs;
+        int installationWaitMs = Upgrade::installationWaitMs;
+        int beamlineConnectAttempts = Upgrade::beamlineConnectAttempts;
+        int beamlineConnectPauseMs = Upgrade::beamlineConnectPauseMs;
+        int beamlineReplyWaitMs = Upgrade::beamlineReplyWaitMs;
+        int beamlineReplyWaits = Upgrade::beamlineReplyWaits;
+        int erasePauseMs = Upgrade::erasePauseMs;
+        int linePauseMs = Upgrade::linePauseMs;
+    };
+
+    firmwareUpgrade(QObject *parent,
+                    const QString &firmwarePath,
+                    int deviceCount,
+                    const QList<bool> &selectedDevices,
+                    const QList<Device_t> &deviceList,
+                    const QString &manualAddress);
+    // Asks a running worker to stop at its next wait and waits for it.
+    ~firmwareUpgrade() override;
+
+    // Before start() only.
+    void setTiming(const Timing &timing);
+
+    // One command and its reply on the command channel, on this worker's thread with a socket
+    // it created: the reply exactly as received (possibly empty), once it holds a CR. The wait
+    // also ends when the update time-out has requested the worker's interruption.
+    QString sendCommand(QTcpSocket *socket, const QString &command);
+
+signals:
+    void signalPrintMessage(QString message, bool append = true);
+    void signalProgressBarUpdate(int value);
+    void signalErrorDetected();
+    void signalProcedureCompleted();
+    void signalRemoveSelectedDevice(int index);
+
+public slots:
+    void onIncreaseProgressBar();
+    void onErrorDetected(QString errorMessage);
+    void onPrintMessage(QString message);
+
+protected:
+    void run() override;
+
+private:
+    void upgradeSelectedDevice();
+    void connectAndCheckVersion();
+    void updateByFamily();
+    void updatePowerSupply(bool checkDcLink);
+    void updateBeamline();
+    void updateVarnox();
+
+    void log(const QString &message);
+    void fail();
+    void printBanner(const QString &address);
+    // Refuses a firmware file that the device's procedure must not send; true when it did.
+    bool refuseFirmwareFile();
+    bool refuseAddress();
+    bool stopping() const;
+    // Waits like QTcpSocket's own waits, in slices that notice the destructor's request.
+    // With untilTimeOut, the update time-out's interruption request ends the wait too.
+    bool waitForReadyRead(QTcpSocket *socket, int ms, bool untilTimeOut = false) const;
+    bool waitForConnected(QTcpSocket *socket, int ms) const;
+    void pause(int ms) const;
+    void discardPending(QTcpSocket *socket) const;
+    QString beamlineReply(QTcpSocket *socket);
+    void writeFlashBytes(QTcpSocket *socket, const QByteArray &bytes);
+    bool awaitFlashReply(QTcpSocket *socket);
+    bool beamlineExchange(QTcpSocket *socket, const QByteArray &bytes);
+
+    QString firmwarePath;
+    int deviceCount = 0;
+    QList<bool> selectedDevices;
+    QList<Device_t> deviceList;
+    QString manualAddress;
+    QFile firmwareFile;
+    QString deviceIp;
+    QString deviceCode;
+    std::atomic<bool> stepError{false};
+    int dspTarget = 0;
+    int linesPerStep = 0;
+
+    Timing timing;
+    std::atomic<bool> quitting{false};
+};
+
+// Starts a worker whose signals are connected, with its single-shot update timer owned by
+// timerOwner: when the time-out expires while the worker still runs, its interruption is
+// requested. The timer never reaches a worker that is gone; worker and timer are deleted once
+// the worker has finished.
+void startFirmwareUpgrade(firmwareUpgrade *worker, QObject *timerOwner, int timeoutMs);

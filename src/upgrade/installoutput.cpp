@@ -1,0 +1,44 @@
+#include "installoutput.h"
+
+#include "upgradeprotocol.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QRegularExpression &progressLine()
+{
+    static const QRegularExpression pattern(QLatin1String(Upgrade::progressPattern));
+    return pattern;
+}
+
+} // namespace
+
+namespace InstallOutput {
+
+QString textUpToNul(const QByteArray &bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
+}
+
+std::optional<int> reportedProgress(const QString &text)
+{
+    std::optional<int> largest;
+    QRegularExpressionMatchIterator it = progressLine().globalMatch(text);
+    while (it.hasNext()) {
+        bool ok = false;
+        int value = it.next().captured(1).trimmed().toInt(&ok);
+        if (!ok)
+            value = 0;
+        largest = largest ? std::max(*largest, value) : value;
+    }
+    return largest;
+}
+
+QString withoutProgressLines(const QString &text)
+{
+    return QString(text).remove(progressLine());
+}
+
+} // namespace InstallOutput

@@ -1,0 +1,141 @@
+#include "srecordimage.h"
+
+#include "upgradeprotocol.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+
+namespace {
+
+// Address digits of the data records S1, S2 and S3, from character 4 on.
+int dataAddressDigits(char type)
+{
+    switch (type) {
+    case '1':
+        return 4;
+    case '2':
+        return 6;
+    case '3':
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// Address bytes of every record type; 0 for the reserved S4.
+int addressBytes(char type)
+{
+    switch (type) {
+    case '0':
+    case '1':
+    case '5':
+    case '9':
+        return 2;
+    case '2':
+    case '6':
+    case '8':
+        return 3;
+    case '3':
+    case '7':
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+QByteArray withoutLineEnd(QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SRecord", text);
+}
+
+// Why a record line is not sound; empty when it is.
+QString recordProblem(const QByteArray &line)
+{
+    const QByteArray digits = line.mid(2);
+    if (digits.size() < 2 || digits.size() % 2 != 0)
+        return tr("odd number of hexadecimal digits");
+    int sum = 0;
+    QByteArray bytes;
+    bytes.reserve(digits.size() / 2);
+    for (int i = 0; i < digits.size(); i += 2) {
+        const int high = hexValue(digits.at(i));
+        const int low = hexValue(digits.at(i + 1));
+        if (high < 0 || low < 0)
+            return tr("not a hexadecimal digit");
+        const int value = high * 16 + low;
+        bytes.append(char(value));
+        sum += value;
+    }
+    const int count = quint8(bytes.at(0));
+    if (count != bytes.size() - 1)
+        return tr("byte count %1 does not match the %2 bytes of the line")
+                .arg(count)
+                .arg(bytes.size() - 1);
+    if (count < addressBytes(line.at(1)) + 1)
+        return tr("record too short for its address");
+    if ((sum & 0xFF) != 0xFF)
+        return tr("checksum error");
+    return QString();
+}
+
+} // namespace
+
+namespace SRecord {
+
+bool isRecordLine(const QByteArray &line)
+{
+    return line.size() >= 2 && line.at(0) == 'S' && line.at(1) >= '0' && line.at(1) <= '9';
+}
+
+std::optional<Problem> checkImage(QIODevice &image)
+{
+    bool dataRecords = false;
+    int number = 0;
+    while (!image.atEnd()) {
+        const QByteArray line = withoutLineEnd(image.readLine());
+        ++number;
+        if (!isRecordLine(line))
+            continue;
+        const QString problem = recordProblem(line);
+        if (!problem.isEmpty())
+            return Problem{number, problem};
+        dataRecords = dataRecords || dataAddressDigits(line.at(1)) > 0;
+    }
+    if (!dataRecords)
+        return Problem{0, tr("no S1, S2 or S3 record: nothing to program")};
+    return std::nullopt;
+}
+
+std::optional<quint8> sectorOf(const QByteArray &line)
+{
+    if (!isRecordLine(line))
+        return std::nullopt;
+    const int digits = dataAddressDigits(line.at(1));
+    if (digits == 0 || line.size() < 4 + digits)
+        return std::nullopt;
+    bool ok = false;
+    const quint32 address = line.mid(4, digits).toUInt(&ok, 16);
+    if (!ok)
+        return std::nullopt;
+    return quint8(address >> Upgrade::sectorShift);
+}
+
+} // namespace SRecord

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "discoveryprotocol.h"
+
+#include <QtGlobal>
+
+// Constants of the instruments' command channel and firmware upload port, and the fixed waits
+// of the upgrade procedures.
+namespace Upgrade {
+
+// The ASCII command channel; on a driver it is also the bridge's serial data tunnel.
+inline constexpr quint16 commandPort = Discovery::commandPort;
+// Power supplies take their update file here and answer with the installation output.
+inline constexpr quint16 uploadPort = 13192;
+
+// Commands end in CR LF; the beamline flash commands in CR alone.
+inline constexpr char versionCommand[] = "VER\r\n";
+inline constexpr char driverVersionCommand[] = "MVER\r\n";
+inline constexpr char statusCommand[] = "MST\r\n";
+inline constexpr char statusReplyPrefix[] = "#MST:";
+inline constexpr char dcLinkCommand[] = "MRP\r\n";
+inline constexpr char dcLinkLimitCommand[] = "MRG:83\r\n";
+inline constexpr char rebootCommand[] = "MREBOOT\r\n";
+inline constexpr char acknowledgement[] = "#AK\r\n";
+inline constexpr char refusal[] = "NAK";
+inline constexpr char eraseSectorCommand[] = "EPCSER:";
+inline constexpr char flashWriteCommand[] = "EPCSWR\r";
+inline constexpr char flashEndCommand[] = "E\r\n";
+inline constexpr char lineEnd[] = "\r\n";
+inline constexpr char carriageReturn[] = "\r";
+
+// Fields of the DC link replies, counted from 0 between the ":" separators.
+inline constexpr int dcLinkField = 1;
+inline constexpr int dcLinkLimitField = 2;
+inline constexpr quint32 outputOnBit = 0x1;
+
+// Installation output of a power supply.
+inline constexpr char progressPattern[] = "\\$\\:([^\\n]+)\\n";
+inline constexpr char progressMarker[] = "$:";
+inline constexpr char finalAnswerMarker[] = "#";
+inline constexpr char successAnswer[] = "#ACK";
+inline constexpr char failureAnswerPrefix[] = "#NAK:";
+
+// The power supply's installation reaches this bar value by its own progress lines.
+inline constexpr int installationProgressTarget = 50;
+
+inline constexpr int uploadPieceBytes = 16384;
+inline constexpr int piecesPerProgressStep = 200;
+
+// The beamline flash: 64 KiB sectors, records read in pieces of at most this many characters.
+inline constexpr int sectorShift = 16;
+inline constexpr int maxRecordLineChars = 99;
+inline constexpr int beamlineProgressSteps = 70;
+
+// Fixed waits, in milliseconds (the tcp settings are the scan's, not these).
+inline constexpr int connectWaitMs = 500;
+inline constexpr int commandReplyWaitMs = 10000;
+inline constexpr int commandReplyWaits = 10240;
+inline constexpr int uploadWriteWaitMs = 500;
+inline constexpr int installationWaitMs = 4000;
+inline constexpr int beamlineConnectAttempts = 10;
+inline constexpr int beamlineConnectPauseMs = 200;
+inline constexpr int beamlineReplyWaitMs = 10000;
+inline constexpr int beamlineReplyWaits = 3;
+inline constexpr int erasePauseMs = 200;
+inline constexpr int linePauseMs = 1;
+
+// Long socket waits are cut into slices of this length, so that a request to stop is noticed.
+inline constexpr int waitSliceMs = 100;
+
+} // namespace Upgrade
