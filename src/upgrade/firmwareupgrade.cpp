@@ -22,8 +22,14 @@ namespace {
 // cannot hold the worker before a command.
 constexpr int maxDiscardReads = 1024;
 
-enum class Procedure { Beamline, Varnox, PowerSupplyWithDcLink, PowerSupply, CurrentTransducer,
-                       Unknown };
+enum class Procedure {
+    Beamline,
+    Varnox,
+    PowerSupplyWithDcLink,
+    PowerSupply,
+    CurrentTransducer,
+    Unknown
+};
 
 // The procedure that upgrades a device once its version has been checked; the first match
 // decides.
@@ -60,8 +66,8 @@ std::optional<double> readNumber(const QStringList &fields, int index)
     if (index >= fields.size())
         return std::nullopt;
     bool ok = false;
-    const double value = QString(fields.at(index)).remove(QLatin1String(Upgrade::lineEnd))
-                                 .toDouble(&ok);
+    const double value =
+            QString(fields.at(index)).remove(QLatin1String(Upgrade::lineEnd)).toDouble(&ok);
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
@@ -363,7 +369,8 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     waitForConnected(&commandSocket, timing.connectWaitMs);
 
     QString status = sendCommand(&commandSocket, QLatin1String(Upgrade::statusCommand));
-    status.remove(QLatin1String(Upgrade::statusReplyPrefix)).remove(QLatin1String(Upgrade::lineEnd));
+    status.remove(QLatin1String(Upgrade::statusReplyPrefix))
+            .remove(QLatin1String(Upgrade::lineEnd));
     bool statusRead = false;
     const uint statusWord = status.toUInt(&statusRead, 16);
     if (statusRead && (statusWord & Upgrade::outputOnBit)) {
@@ -384,9 +391,9 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
         const std::optional<double> voltage = readNumber(voltageFields, Upgrade::dcLinkField);
         const std::optional<double> limit = readNumber(limitFields, Upgrade::dcLinkLimitField);
         if (!voltage || !limit) {
-            log(tr("WARNING: there are some errors reading DC link voltage. ")
-                + fieldText(voltageFields, Upgrade::dcLinkField) + QLatin1String(", ")
-                + fieldText(limitFields, Upgrade::dcLinkLimitField));
+            log(tr("WARNING: there are some errors reading DC link voltage. ") +
+                fieldText(voltageFields, Upgrade::dcLinkField) + QLatin1String(", ") +
+                fieldText(limitFields, Upgrade::dcLinkLimitField));
             commandSocket.close();
             fail();
             return;
@@ -486,8 +493,8 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
                 }
             }
             const QAbstractSocket::SocketError error = uploadSocket.error();
-            if (error != QAbstractSocket::SocketTimeoutError
-                && error != QAbstractSocket::UnknownSocketError) {
+            if (error != QAbstractSocket::SocketTimeoutError &&
+                error != QAbstractSocket::UnknownSocketError) {
                 log(tr("CRITICAL: socket error, ") + uploadSocket.errorString());
                 uploadSocket.close();
                 fail();
@@ -516,8 +523,8 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
         return;
     }
     if (!finalRead.contains(QLatin1String(Upgrade::successAnswer))) {
-        log(tr("CRITICAL: update error: ")
-            + QString(finalRead).remove(QLatin1String(Upgrade::failureAnswerPrefix)));
+        log(tr("CRITICAL: update error: ") +
+            QString(finalRead).remove(QLatin1String(Upgrade::failureAnswerPrefix)));
         log(tr("\nERROR: Unexpected Error"));
         fail();
         return;
@@ -627,8 +634,9 @@ void firmwareUpgrade::updateBeamline()
     for (const quint8 sector : qAsConst(sectors)) {
         pause(timing.erasePauseMs);
         emit signalProgressBarUpdate(1);
-        if (!beamlineExchange(&socket, Upgrade::eraseSectorCommand + QByteArray::number(sector)
-                                               + Upgrade::carriageReturn)) {
+        if (!beamlineExchange(&socket,
+                              Upgrade::eraseSectorCommand + QByteArray::number(sector) +
+                                      Upgrade::carriageReturn)) {
             firmwareFile.close();
             return;
         }

@@ -39,8 +39,8 @@ public:
             auto *commandServer = new QTcpServer(this);
             auto *uploadServer = new QTcpServer(this);
             const QHostAddress host(candidate);
-            if ((!script.listenCommand || commandServer->listen(host, commandPort))
-                && (!script.listenUpload || uploadServer->listen(host, uploadPort))) {
+            if ((!script.listenCommand || commandServer->listen(host, commandPort)) &&
+                (!script.listenUpload || uploadServer->listen(host, uploadPort))) {
                 address = candidate;
                 connect(commandServer, &QTcpServer::newConnection, this, [this, commandServer] {
                     while (QTcpSocket *socket = commandServer->nextPendingConnection())
@@ -96,8 +96,8 @@ public:
                 if (end < 0)
                     return;
                 const QByteArray command = pending->left(end);
-                pending->remove(0, pending->startsWith(QByteArray(command + "\r\n")) ? end + 2
-                                                                                       : end + 1);
+                pending->remove(
+                        0, pending->startsWith(QByteArray(command + "\r\n")) ? end + 2 : end + 1);
                 {
                     QMutexLocker locker(&mutex);
                     commands.append(QString::fromLatin1(command));
@@ -173,11 +173,11 @@ public:
     QString address;
 
     mutable QMutex mutex;
-    QStringList commands;    //!< mutex
-    QByteArray uploaded;     //!< mutex
-    QList<int> erased;       //!< mutex
-    QByteArray flash;        //!< mutex
-    int flashLines = 0;      //!< mutex
+    QStringList commands;       //!< mutex
+    QByteArray uploaded;        //!< mutex
+    QList<int> erased;          //!< mutex
+    QByteArray flash;           //!< mutex
+    int flashLines = 0;         //!< mutex
     int commandConnections = 0; //!< mutex
     int uploadConnections = 0;  //!< mutex
 };
@@ -188,7 +188,8 @@ FakeInstrument::FakeInstrument(const Script &script)
     m_peer->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_peer, &QObject::deleteLater);
     m_thread.start();
-    QMetaObject::invokeMethod(m_peer, [this] { m_peer->start(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+            m_peer, [this] { m_peer->start(); }, Qt::BlockingQueuedConnection);
 }
 
 FakeInstrument::~FakeInstrument()

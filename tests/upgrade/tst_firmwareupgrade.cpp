@@ -99,7 +99,8 @@ QString tst_firmwareUpgrade::writeFile(const QString &name, const QByteArray &co
 {
     const QString path = m_dir.filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size())
         return QString();
     return path;
 }
@@ -118,8 +119,12 @@ void tst_firmwareUpgrade::powerSupplyLogAndProgress()
 
     firmwareUpgrade::Timing timing = quickTiming();
     timing.installationWaitMs = 20;
-    const UpgradeRun run = runUpgrade(path, {testDevice(QStringLiteral("1100"), instrument.address())},
-                                      {true}, QString(), 60000, timing);
+    const UpgradeRun run = runUpgrade(path,
+                                      {testDevice(QStringLiteral("1100"), instrument.address())},
+                                      {true},
+                                      QString(),
+                                      60000,
+                                      timing);
 
     QCOMPARE(run.completions, 1);
     QCOMPARE(run.errors, 0);
@@ -181,20 +186,17 @@ void tst_firmwareUpgrade::powerSupplyOutcome_data()
     QTest::newRow("even status word goes on")
             << "1100" << powerSupplyScript({{"MST", "#MST:A\r\n"}}) << true
             << QStringList{"Firmware Updated!"} << true;
-    QTest::newRow("no status reply goes on")
-            << "1100" << powerSupplyScript({{"MST", QByteArray()}}) << true
-            << QStringList{"Firmware Updated!"} << true;
+    QTest::newRow("no status reply goes on") << "1100" << powerSupplyScript({{"MST", QByteArray()}})
+                                             << true << QStringList{"Firmware Updated!"} << true;
     QTest::newRow("dc link above its limit")
-            << "1400"
-            << powerSupplyScript({{"MRP", "#MRP:35.5\r\n"}, {"MRG:83", "#MRG:83:30\r\n"}})
-            << false
-            << QStringList{"CRITICAL: the DC link voltage 35.5V should be less than 30V"} << false;
+            << "1400" << powerSupplyScript({{"MRP", "#MRP:35.5\r\n"}, {"MRG:83", "#MRG:83:30\r\n"}})
+            << false << QStringList{"CRITICAL: the DC link voltage 35.5V should be less than 30V"}
+            << false;
     QTest::newRow("dc link at its limit")
             << "1400" << powerSupplyScript({{"MRP", "#MRP:30\r\n"}, {"MRG:83", "#MRG:83:30\r\n"}})
             << true << QStringList{"Firmware Updated!"} << true;
     QTest::newRow("dc link unreadable")
-            << "1400"
-            << powerSupplyScript({{"MRP", "#MRP:abc\r\n"}, {"MRG:83", "#MRG:83:30\r\n"}})
+            << "1400" << powerSupplyScript({{"MRP", "#MRP:abc\r\n"}, {"MRG:83", "#MRG:83:30\r\n"}})
             << false
             << QStringList{"WARNING: there are some errors reading DC link voltage. abc, 30"}
             << false;
@@ -202,8 +204,8 @@ void tst_firmwareUpgrade::powerSupplyOutcome_data()
             << "1400" << powerSupplyScript({{"MRP", "#MRP:20\r\n"}, {"MRG:83", "#MRG\r\n"}})
             << false << QStringList{"WARNING: there are some errors reading DC link voltage. 20, "}
             << false;
-    QTest::newRow("version refused") << "1100" << powerSupplyScript({{"VER", "#NAK\r\n"}})
-                                     << false << QStringList{"No response from device"} << false;
+    QTest::newRow("version refused") << "1100" << powerSupplyScript({{"VER", "#NAK\r\n"}}) << false
+                                     << QStringList{"No response from device"} << false;
     QTest::newRow("driver asked MVER and refused")
             << "4200" << powerSupplyScript({{"MVER", "#NAK\r\n"}}) << false
             << QStringList{"No response from device"} << false;
@@ -217,8 +219,7 @@ void tst_firmwareUpgrade::powerSupplyOutcome_data()
     closing.closeAfterInstallOutput = true;
     QTest::newRow("connection closed without an answer")
             << "1100" << closing << false
-            << QStringList{"CRITICAL: socket error, The remote host closed the connection"}
-            << true;
+            << QStringList{"CRITICAL: socket error, The remote host closed the connection"} << true;
     QTest::newRow("reboot not acknowledged")
             << "1100" << powerSupplyScript({{"MREBOOT", "#NAK\r\n"}}) << true
             << QStringList{"\nFIRMWARE SUCCESSFULLY UPDATED!",
@@ -267,8 +268,12 @@ void tst_firmwareUpgrade::severalProgressLinesInOneRead()
     FakeInstrument instrument(script);
     firmwareUpgrade::Timing timing = quickTiming();
     timing.installationWaitMs = 20;
-    const UpgradeRun run = runUpgrade(path, {testDevice(QStringLiteral("1100"), instrument.address())},
-                                      {true}, QString(), 60000, timing);
+    const UpgradeRun run = runUpgrade(path,
+                                      {testDevice(QStringLiteral("1100"), instrument.address())},
+                                      {true},
+                                      QString(),
+                                      60000,
+                                      timing);
     QCOMPARE(run.completions, 1);
     QCOMPARE(run.progress.mid(0, 3), (QList<int>{0, 1, 2}));
     QCOMPARE(run.progress.last(), 100);
@@ -280,11 +285,11 @@ void tst_firmwareUpgrade::emptyFileRefused()
 {
     const QString path = writeFile(QStringLiteral("empty.updt"), QByteArray());
     FakeInstrument instrument(powerSupplyScript());
-    const UpgradeRun run = runUpgrade(path, {testDevice(QStringLiteral("1100"), instrument.address())},
-                                      {true});
+    const UpgradeRun run =
+            runUpgrade(path, {testDevice(QStringLiteral("1100"), instrument.address())}, {true});
     QCOMPARE(run.errors, 1);
-    QVERIFY(run.log.contains(
-            QStringLiteral("CRITICAL: the firmware file is empty, nothing was sent to the device.")));
+    QVERIFY(run.log.contains(QStringLiteral(
+            "CRITICAL: the firmware file is empty, nothing was sent to the device.")));
     QCOMPARE(instrument.uploadConnections(), 0);
 }
 
@@ -295,12 +300,19 @@ void tst_firmwareUpgrade::timeOutDuringInstallation()
     firmwareUpgrade::Timing timing = quickTiming();
     timing.installationWaitMs = 500;
     const int timeoutMs = 1500;
-    const UpgradeRun run = runUpgrade(path, {testDevice(QStringLiteral("1100"), instrument.address())},
-                                      {true}, QString(), timeoutMs, timing);
+    const UpgradeRun run = runUpgrade(path,
+                                      {testDevice(QStringLiteral("1100"), instrument.address())},
+                                      {true},
+                                      QString(),
+                                      timeoutMs,
+                                      timing);
     QCOMPARE(run.errors, 1);
     QVERIFY(containsInOrder(run.log,
-                            {"Fiwmware uploaded!", "\nInstall new firmware:", "Update Socket Closed!",
-                             "CRITICAL: update error: Timeout Error!", "\nERROR: Unexpected Error"}));
+                            {"Fiwmware uploaded!",
+                             "\nInstall new firmware:",
+                             "Update Socket Closed!",
+                             "CRITICAL: update error: Timeout Error!",
+                             "\nERROR: Unexpected Error"}));
     // Within the time-out and one installation wait, with a generous margin.
     QVERIFY2(run.elapsedMs < timeoutMs + timing.installationWaitMs + 5000,
              qPrintable(QString::number(run.elapsedMs)));
@@ -316,13 +328,20 @@ void tst_firmwareUpgrade::timeOutDuringUpload()
     FakeInstrument instrument(script);
     firmwareUpgrade::Timing timing = quickTiming();
     timing.uploadWriteWaitMs = 100;
-    const UpgradeRun run = runUpgrade(path, {testDevice(QStringLiteral("1100"), instrument.address())},
-                                      {true}, QString(), 1000, timing);
+    const UpgradeRun run = runUpgrade(path,
+                                      {testDevice(QStringLiteral("1100"), instrument.address())},
+                                      {true},
+                                      QString(),
+                                      1000,
+                                      timing);
     QCOMPARE(run.errors, 1);
     QVERIFY(containsInOrder(run.log,
-                            {"\nFirmware upload in progress...", "Fiwmware uploaded!",
-                             "\nInstall new firmware:", "Update Socket Closed!",
-                             "CRITICAL: update error: Timeout Error!", "\nERROR: Unexpected Error"}));
+                            {"\nFirmware upload in progress...",
+                             "Fiwmware uploaded!",
+                             "\nInstall new firmware:",
+                             "Update Socket Closed!",
+                             "CRITICAL: update error: Timeout Error!",
+                             "\nERROR: Unexpected Error"}));
     QVERIFY2(run.elapsedMs < 30000, qPrintable(QString::number(run.elapsedMs)));
 }
 
@@ -333,8 +352,12 @@ void tst_firmwareUpgrade::silentVersionCheckEndsAtTimeOut()
     const QString path = writeFile(QStringLiteral("v.updt"), "x");
     FakeInstrument instrument(powerSupplyScript({{"VER", QByteArray()}}));
     firmwareUpgrade::Timing timing;
-    const UpgradeRun run = runUpgrade(path, {testDevice(QStringLiteral("1100"), instrument.address())},
-                                      {true}, QString(), 1000, timing);
+    const UpgradeRun run = runUpgrade(path,
+                                      {testDevice(QStringLiteral("1100"), instrument.address())},
+                                      {true},
+                                      QString(),
+                                      1000,
+                                      timing);
     QCOMPARE(run.errors, 1);
     QVERIFY(run.log.contains(QStringLiteral("No response from device")));
     QVERIFY2(run.elapsedMs < 10000, qPrintable(QString::number(run.elapsedMs)));
@@ -373,8 +396,8 @@ void tst_firmwareUpgrade::beamlineImage()
     script.replies = {{"VER", "#VER:SIRELON:1.2\r\n"}};
     FakeInstrument instrument(script);
 
-    const UpgradeRun run = runUpgrade(path, {testDevice(QStringLiteral("2100"), instrument.address())},
-                                      {true});
+    const UpgradeRun run =
+            runUpgrade(path, {testDevice(QStringLiteral("2100"), instrument.address())}, {true});
 
     QCOMPARE(run.completions, 1);
     QCOMPARE(run.errors, 0);
@@ -383,9 +406,14 @@ void tst_firmwareUpgrade::beamlineImage()
              (QStringList{"VER", "EPCSER:0", "EPCSER:1", "EPCSER:2", "EPCSWR"}));
     QCOMPARE(instrument.flash(), image);
     QVERIFY(containsInOrder(run.log,
-                            {"Device connected, continue...", "Reading file...", "Done!\n",
-                             "Erasing Sirelon memory...", "Erased!\n", "Programming Device memory...",
-                             "Device succesfuly updated!\n", "Wait restart...",
+                            {"Device connected, continue...",
+                             "Reading file...",
+                             "Done!\n",
+                             "Erasing Sirelon memory...",
+                             "Erased!\n",
+                             "Programming Device memory...",
+                             "Device succesfuly updated!\n",
+                             "Wait restart...",
                              "Remote update succesful!",
                              "Lumetra has finished to update the device with success."}));
     // Fewer than 70 lines: reading, one step per sector, one per line, then 100.
@@ -404,8 +432,8 @@ void tst_firmwareUpgrade::beamlineHighSector()
     FakeInstrument::Script script;
     script.replies = {{"VER", "#VER:QD:1\r\n"}};
     FakeInstrument instrument(script);
-    const UpgradeRun run = runUpgrade(path, {testDevice(QStringLiteral("1600"), instrument.address())},
-                                      {true});
+    const UpgradeRun run =
+            runUpgrade(path, {testDevice(QStringLiteral("1600"), instrument.address())}, {true});
     QCOMPARE(run.completions, 1);
     QCOMPARE(instrument.commands(), (QStringList{"VER", "EPCSER:200", "EPCSER:127", "EPCSWR"}));
     QCOMPARE(instrument.flash(), image);
@@ -420,18 +448,18 @@ void tst_firmwareUpgrade::beamlineImageRefused_data()
     const QByteArray good = record('3', 0, 4, "\x01\x02");
     QByteArray badSum = record('3', 0x10000, 4, "\x01\x02");
     badSum[badSum.size() - 3] = badSum.at(badSum.size() - 3) == '0' ? '1' : '0';
-    QTest::newRow("checksum error on line 2")
-            << good + badSum
-            << "CRITICAL: the firmware image is not valid, line 2: checksum error. Nothing was sent "
-               "to the device.";
-    QTest::newRow("byte count too large")
-            << QByteArray("S30900000000010203F0\r\n")
-            << "CRITICAL: the firmware image is not valid, line 1: byte count 9 does not match the 8 "
-               "bytes of the line. Nothing was sent to the device.";
-    QTest::newRow("odd hexadecimal digits")
-            << good + "S10300001\r\n"
-            << "CRITICAL: the firmware image is not valid, line 2: odd number of hexadecimal digits. "
-               "Nothing was sent to the device.";
+    QTest::newRow("checksum error on line 2") << good + badSum
+                                              << "CRITICAL: the firmware image is not valid, line "
+                                                 "2: checksum error. Nothing was sent "
+                                                 "to the device.";
+    QTest::newRow("byte count too large") << QByteArray("S30900000000010203F0\r\n")
+                                          << "CRITICAL: the firmware image is not valid, line 1: "
+                                             "byte count 9 does not match the 8 "
+                                             "bytes of the line. Nothing was sent to the device.";
+    QTest::newRow("odd hexadecimal digits") << good + "S10300001\r\n"
+                                            << "CRITICAL: the firmware image is not valid, line 2: "
+                                               "odd number of hexadecimal digits. "
+                                               "Nothing was sent to the device.";
     QTest::newRow("no data record")
             << record('0', 0, 2, "HDR") + record('7', 0, 4, QByteArray())
             << "CRITICAL: the firmware image is not valid: no S1, S2 or S3 record: nothing to "
@@ -446,8 +474,8 @@ void tst_firmwareUpgrade::beamlineImageRefused()
     FakeInstrument::Script script;
     script.replies = {{"VER", "#VER:SIRELON:1.2\r\n"}};
     FakeInstrument instrument(script);
-    const UpgradeRun run = runUpgrade(path, {testDevice(QStringLiteral("2100"), instrument.address())},
-                                      {true});
+    const UpgradeRun run =
+            runUpgrade(path, {testDevice(QStringLiteral("2100"), instrument.address())}, {true});
     QCOMPARE(run.errors, 1);
     QVERIFY2(run.log.contains(line), qPrintable(run.log.join(QLatin1Char('|'))));
     QCOMPARE(instrument.commandConnections(), 0);
@@ -463,8 +491,8 @@ void tst_firmwareUpgrade::beamlineSilentAfterLine()
     script.replies = {{"VER", "#VER:SIRELON:1.2\r\n"}};
     script.silentAfterLines = 2;
     FakeInstrument instrument(script);
-    const UpgradeRun run = runUpgrade(path, {testDevice(QStringLiteral("2100"), instrument.address())},
-                                      {true});
+    const UpgradeRun run =
+            runUpgrade(path, {testDevice(QStringLiteral("2100"), instrument.address())}, {true});
     QCOMPARE(run.errors, 1);
     QCOMPARE(run.completions, 0);
     QCOMPARE(run.log.last(), QStringLiteral("ERROR: No response from the device!"));
@@ -477,9 +505,8 @@ void tst_firmwareUpgrade::firstSelectedDeviceOnly()
     QList<Device_t> devices;
     QList<bool> selected;
     for (int i = 0; i < 9; ++i) {
-        devices << testDevice(QStringLiteral("1100"), QStringLiteral("127.0.%1.%2")
-                                                              .arg(200 + i)
-                                                              .arg(1 + i));
+        devices << testDevice(QStringLiteral("1100"),
+                              QStringLiteral("127.0.%1.%2").arg(200 + i).arg(1 + i));
         selected << (i == 2 || i == 5 || i == 7);
     }
     const QString path = writeFile(QStringLiteral("first.updt"), "x");
@@ -495,13 +522,14 @@ void tst_firmwareUpgrade::manualAddressWithoutSelection()
     const QByteArray content = "recovery image";
     const QString path = writeFile(QStringLiteral("manual.updt"), content);
     FakeInstrument instrument(powerSupplyScript());
-    const UpgradeRun run = runUpgrade(path, {testDevice(QStringLiteral("1100"), "127.0.0.1")},
-                                      {false}, instrument.address());
+    const UpgradeRun run = runUpgrade(
+            path, {testDevice(QStringLiteral("1100"), "127.0.0.1")}, {false}, instrument.address());
     QCOMPARE(run.completions, 1);
     QVERIFY(run.removed.isEmpty());
     QCOMPARE(run.log.mid(0, 3),
              (QStringList{" ===  U P D A T E   T H E   D E V I C E  ===",
-                          "Device IP: " + instrument.address(), "Firmware : " + path}));
+                          "Device IP: " + instrument.address(),
+                          "Firmware : " + path}));
     QVERIFY(!run.log.contains(QStringLiteral("Try to connect...")));
     QCOMPARE(instrument.commands(), (QStringList{"MST", "MREBOOT"}));
     QCOMPARE(instrument.uploaded(), content);
@@ -510,7 +538,8 @@ void tst_firmwareUpgrade::manualAddressWithoutSelection()
 void tst_firmwareUpgrade::nothingToDo()
 {
     const UpgradeRun run = runUpgrade(QStringLiteral("unused.updt"),
-                                      {testDevice(QStringLiteral("1100"), "127.0.0.1")}, {false});
+                                      {testDevice(QStringLiteral("1100"), "127.0.0.1")},
+                                      {false});
     QVERIFY(run.finished);
     QCOMPARE(run.outcomes(), 0);
     QCOMPARE(run.log,
@@ -523,15 +552,23 @@ void tst_firmwareUpgrade::refusedBeforeAnyProcedure_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("current transducer")
-            << "3100" << "" << "ERROR: Current Transdurers are not supported!";
-    QTest::newRow("unknown family") << "6100" << "" << "ERROR: Unrecognized device family!";
+    QTest::newRow("current transducer") << "3100"
+                                        << ""
+                                        << "ERROR: Current Transdurers are not supported!";
+    QTest::newRow("unknown family") << "6100"
+                                    << ""
+                                    << "ERROR: Unrecognized device family!";
     QTest::newRow("address that is no IPv4 address")
-            << "1100" << "Unknown" << "ERROR: \"Unknown\" is not an IPv4 address, nothing was sent.";
-    QTest::newRow("host name") << "1100" << "localhost"
+            << "1100"
+            << "Unknown"
+            << "ERROR: \"Unknown\" is not an IPv4 address, nothing was sent.";
+    QTest::newRow("host name") << "1100"
+                               << "localhost"
                                << "ERROR: \"localhost\" is not an IPv4 address, nothing was sent.";
-    QTest::newRow("driver") << "4100" << ""
-                            << "ERROR: this version of Lumetra cannot upgrade the Varnox driver yet.";
+    QTest::newRow("driver")
+            << "4100"
+            << ""
+            << "ERROR: this version of Lumetra cannot upgrade the Varnox driver yet.";
 }
 
 void tst_firmwareUpgrade::refusedBeforeAnyProcedure()
@@ -541,9 +578,8 @@ void tst_firmwareUpgrade::refusedBeforeAnyProcedure()
     QFETCH(QString, line);
     FakeInstrument instrument(powerSupplyScript());
     const QString path = writeFile(QStringLiteral("any.updt"), "x");
-    const UpgradeRun run =
-            runUpgrade(path, {testDevice(code, address.isEmpty() ? instrument.address() : address)},
-                       {true});
+    const UpgradeRun run = runUpgrade(
+            path, {testDevice(code, address.isEmpty() ? instrument.address() : address)}, {true});
     QCOMPARE(run.errors, 1);
     QCOMPARE(run.completions, 0);
     QCOMPARE(run.log.last(), line);
@@ -558,7 +594,8 @@ void tst_firmwareUpgrade::sendCommand_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("one piece") << QByteArray("#MST:0\r\n") << false << true << "#MST:0\r\n";
-    QTest::newRow("two pieces joined") << QByteArray("#MST:1F\r\n") << true << true << "#MST:1F\r\n";
+    QTest::newRow("two pieces joined")
+            << QByteArray("#MST:1F\r\n") << true << true << "#MST:1F\r\n";
     QTest::newRow("bare CR ends the read") << QByteArray("#AK\r") << false << true << "#AK\r";
     QTest::newRow("bytes after a NUL dropped")
             << QByteArray("#AK\0junk\r\n", 10) << false << true << "#AK";

@@ -28,18 +28,20 @@ void tst_SRecordImage::checkImage_data()
             << QByteArray("; built 2026\r\n") + QByteArray(s1).replace("\n", "\r\n") << -1
             << QString();
     QTest::newRow("lower-case hexadecimal") << s1.toLower().replace("s1", "S1") << -1 << QString();
-    QTest::newRow("checksum error") << QByteArray("S1130000285F245F2212226A000424290008237C2B\n")
-                                    << 1 << "checksum error";
+    QTest::newRow("checksum error")
+            << QByteArray("S1130000285F245F2212226A000424290008237C2B\n") << 1 << "checksum error";
     QTest::newRow("count larger than the line")
             << QByteArray("S1140000285F245F2212226A000424290008237C2A\n") << 1
             << "byte count 20 does not match the 19 bytes of the line";
     QTest::newRow("odd digits") << s1 + "S10300FC0\n" << 2 << "odd number of hexadecimal digits";
-    QTest::newRow("not hexadecimal") << QByteArray("S1030000ZZ\n") << 1 << "not a hexadecimal digit";
+    QTest::newRow("not hexadecimal")
+            << QByteArray("S1030000ZZ\n") << 1 << "not a hexadecimal digit";
     QTest::newRow("S3 too short for its address")
             << QByteArray("S3030000FC\n") << 1 << "record too short for its address";
     QTest::newRow("only S0 and S9") << QByteArray("S00600004844521B\n") + s9 << 0
                                     << "no S1, S2 or S3 record: nothing to program";
-    QTest::newRow("empty file") << QByteArray() << 0 << "no S1, S2 or S3 record: nothing to program";
+    QTest::newRow("empty file") << QByteArray() << 0
+                                << "no S1, S2 or S3 record: nothing to program";
 }
 
 void tst_SRecordImage::checkImage()

@@ -24,12 +24,18 @@ void tst_UpdateQueue::compatible_data()
     QTest::addColumn<bool>("referenceRow");
     QTest::addColumn<bool>("compatible");
 
-    QTest::newRow("same code") << "1900" << "1900" << false << true;
-    QTest::newRow("other code of the family") << "1900" << "1100" << false << false;
-    QTest::newRow("codes compared exactly") << "1A00" << "1a00" << false << false;
-    QTest::newRow("driver: its own row") << "4200" << "4200" << true << true;
-    QTest::newRow("driver: another driver") << "4200" << "4200" << false << false;
-    QTest::newRow("bridge: another device") << "4100" << "1100" << false << false;
+    QTest::newRow("same code") << "1900"
+                               << "1900" << false << true;
+    QTest::newRow("other code of the family") << "1900"
+                                              << "1100" << false << false;
+    QTest::newRow("codes compared exactly") << "1A00"
+                                            << "1a00" << false << false;
+    QTest::newRow("driver: its own row") << "4200"
+                                         << "4200" << true << true;
+    QTest::newRow("driver: another driver") << "4200"
+                                            << "4200" << false << false;
+    QTest::newRow("bridge: another device") << "4100"
+                                            << "1100" << false << false;
 }
 
 void tst_UpdateQueue::compatible()
@@ -46,14 +52,22 @@ void tst_UpdateQueue::firmwareFileFilter_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("filter");
 
-    QTest::newRow("driver") << "4200" << "Firmware files (*.hex);;All files (*.*)";
-    QTest::newRow("bridge") << "4100" << "Firmware files (*.hex);;All files (*.*)";
-    QTest::newRow("quench detector") << "1600" << "Firmware files (*.flash);;All files (*.*)";
-    QTest::newRow("power supply") << "1100" << "Firmware files (*.updt);;All files (*.*)";
-    QTest::newRow("recovery power supply") << "1F80" << "Firmware files (*.updt);;All files (*.*)";
-    QTest::newRow("beamline") << "2100" << "Firmware files (*.flash);;All files (*.*)";
-    QTest::newRow("current transducer") << "3100" << "All files (*.*)";
-    QTest::newRow("unknown code") << "ZZZZ" << "All files (*.*)";
+    QTest::newRow("driver") << "4200"
+                            << "Firmware files (*.hex);;All files (*.*)";
+    QTest::newRow("bridge") << "4100"
+                            << "Firmware files (*.hex);;All files (*.*)";
+    QTest::newRow("quench detector") << "1600"
+                                     << "Firmware files (*.flash);;All files (*.*)";
+    QTest::newRow("power supply") << "1100"
+                                  << "Firmware files (*.updt);;All files (*.*)";
+    QTest::newRow("recovery power supply") << "1F80"
+                                           << "Firmware files (*.updt);;All files (*.*)";
+    QTest::newRow("beamline") << "2100"
+                              << "Firmware files (*.flash);;All files (*.*)";
+    QTest::newRow("current transducer") << "3100"
+                                        << "All files (*.*)";
+    QTest::newRow("unknown code") << "ZZZZ"
+                                  << "All files (*.*)";
 }
 
 void tst_UpdateQueue::firmwareFileFilter()

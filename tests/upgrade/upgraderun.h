@@ -48,19 +48,25 @@ inline UpgradeRun runUpgrade(const QString &firmwarePath,
 {
     UpgradeRun run;
     QObject owner;
-    auto *worker = new firmwareUpgrade(&owner, firmwarePath, devices.size(), selected, devices,
-                                       manualAddress);
+    auto *worker = new firmwareUpgrade(
+            &owner, firmwarePath, devices.size(), selected, devices, manualAddress);
     worker->setTiming(timing);
-    QObject::connect(worker, &firmwareUpgrade::signalPrintMessage, &owner,
+    QObject::connect(worker,
+                     &firmwareUpgrade::signalPrintMessage,
+                     &owner,
                      [&run](const QString &message, bool) { run.log << message; });
-    QObject::connect(worker, &firmwareUpgrade::signalProgressBarUpdate, &owner,
-                     [&run](int value) { run.progress << value; });
-    QObject::connect(worker, &firmwareUpgrade::signalRemoveSelectedDevice, &owner,
+    QObject::connect(worker, &firmwareUpgrade::signalProgressBarUpdate, &owner, [&run](int value) {
+        run.progress << value;
+    });
+    QObject::connect(worker,
+                     &firmwareUpgrade::signalRemoveSelectedDevice,
+                     &owner,
                      [&run](int index) { run.removed << index; });
-    QObject::connect(worker, &firmwareUpgrade::signalErrorDetected, &owner,
-                     [&run] { ++run.errors; });
-    QObject::connect(worker, &firmwareUpgrade::signalProcedureCompleted, &owner,
-                     [&run] { ++run.completions; });
+    QObject::connect(
+            worker, &firmwareUpgrade::signalErrorDetected, &owner, [&run] { ++run.errors; });
+    QObject::connect(worker, &firmwareUpgrade::signalProcedureCompleted, &owner, [&run] {
+        ++run.completions;
+    });
     QObject::connect(worker, &QThread::finished, &owner, [&run] { run.finished = true; });
     const QPointer<firmwareUpgrade> alive(worker);
     QElapsedTimer elapsed;
