@@ -61,3 +61,8 @@ QJsonObject LabControl::currentLab()
 {
     return QJsonDocument::fromJson(request("lab")).object();
 }
+
+QJsonObject LabControl::firmware(const QString &ip)
+{
+    return QJsonDocument::fromJson(request("firmware " + ip.toLatin1())).object();
+}

@@ -21,6 +21,9 @@ public:
     static bool reset();
     // The lab as the simulator holds it now, with any addresses that set datagrams changed.
     static QJsonObject currentLab();
+    // What the instrument now at that address saw on its firmware side ("firmware <ip>"), or an
+    // empty object when no instrument with a firmware side is there.
+    static QJsonObject firmware(const QString &ip);
 
 private:
     static QByteArray request(const QByteArray &command);

@@ -22,6 +22,8 @@ private slots:
     void rejects();
     void defaults_data();
     void defaults();
+    void firmware_data();
+    void firmware();
     void roundTrip_data();
     void roundTrip();
     void netnsCommands_data();
@@ -185,12 +187,227 @@ void TestLabModel::defaults()
     QCOMPARE(text, expected);
 }
 
+void TestLabModel::firmware_data()
+{
+    // The lab after the interfaces; reason empty: valid, and the instrument's firmware field
+    // (empty: the whole object) written back as compact JSON, empty when it is left out.
+    QTest::addColumn<QByteArray>("lab");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("expected");
+
+    const auto one = [](const QByteArray &firmware) {
+        return QByteArray(R"("instruments":[{"ip":"192.168.0.7","code":"1400","firmware":)") +
+               firmware + "}]";
+    };
+    const QByteArray bare = one("{}");
+    QTest::newRow("version from the code") << bare << ""
+                                           << "version" << QByteArray(R"("#VER:1400:1.00")");
+    QTest::newRow("module version") << bare << ""
+                                    << "mver" << QByteArray(R"("#MVER:VARNOX:0:1.00")");
+    QTest::newRow("status") << bare << ""
+                            << "status" << QByteArray(R"("0")");
+    QTest::newRow("dc link") << bare << ""
+                             << "dcLink" << QByteArray(R"("0")");
+    QTest::newRow("dc limit") << bare << ""
+                              << "dcLimit" << QByteArray(R"("50")");
+    QTest::newRow("no raw status") << bare << ""
+                                   << "mstReply" << QByteArray();
+    QTest::newRow("reboot") << bare << ""
+                            << "reboot" << QByteArray(R"("ack")");
+    QTest::newRow("flash answer") << bare << ""
+                                  << "flashAnswer" << QByteArray(R"("#AK\r")");
+    QTest::newRow("command") << bare << ""
+                             << "command" << QByteArray(R"("normal")");
+    QTest::newRow("split replies") << bare << ""
+                                   << "splitReplies" << QByteArray("false");
+    QTest::newRow("split pause") << bare << ""
+                                 << "splitMs" << QByteArray("50");
+    QTest::newRow("answers every line") << bare << ""
+                                        << "silentAfterLines" << QByteArray();
+    QTest::newRow("reply delay") << bare << ""
+                                 << "replyDelayMs" << QByteArray("0");
+    QTest::newRow("upload") << bare << ""
+                            << "upload" << QByteArray(R"("normal")");
+    QTest::newRow("file ends by silence") << bare << ""
+                                          << "expectBytes" << QByteArray();
+    QTest::newRow("idle time") << bare << ""
+                               << "uploadIdleMs" << QByteArray("300");
+    QTest::newRow("upload rate") << bare << ""
+                                 << "uploadRateKBps" << QByteArray("0");
+    QTest::newRow("install time") << bare << ""
+                                  << "installMs" << QByteArray("200");
+    QTest::newRow("progress") << bare << ""
+                              << "progress" << QByteArray("[20,60,100]");
+    QTest::newRow("install text") << bare << ""
+                                  << "installText" << QByteArray(R"(["Installing firmware"])");
+    QTest::newRow("result") << bare << ""
+                            << "result" << QByteArray(R"("ack")");
+    QTest::newRow("install burst") << bare << ""
+                                   << "installBurst" << QByteArray("false");
+    QTest::newRow("no firmware side") << QByteArray(R"("instruments":[{"ip":"192.168.0.7"}])") << ""
+                                      << "" << QByteArray();
+    QTest::newRow("given: status") << one(R"({"status":"1F"})") << ""
+                                   << "status" << QByteArray(R"("1F")");
+    QTest::newRow("given: empty raw limit") << one(R"({"mrgReply":""})") << ""
+                                            << "mrgReply" << QByteArray(R"("")");
+    QTest::newRow("given: refusal with a reason")
+            << one(R"({"result":"nak:bad checksum"})") << ""
+            << "result" << QByteArray(R"("nak:bad checksum")");
+    QTest::newRow("given: no progress") << one(R"({"progress":[]})") << ""
+                                        << "progress" << QByteArray("[]");
+    QTest::newRow("given: nothing expected") << one(R"({"expectBytes":0})") << ""
+                                             << "expectBytes" << QByteArray("0");
+    QTest::newRow("given: silent from the first line") << one(R"({"silentAfterLines":0})") << ""
+                                                       << "silentAfterLines" << QByteArray("0");
+    QTest::newRow("given: closing command channel") << one(R"({"command":"close"})") << ""
+                                                    << "command" << QByteArray(R"("close")");
+    QTest::newRow("given: silent upload port") << one(R"({"upload":"silent"})") << ""
+                                               << "upload" << QByteArray(R"("silent")");
+    QTest::newRow("given: silent reboot") << one(R"({"reboot":"silent"})") << ""
+                                          << "reboot" << QByteArray(R"("silent")");
+    QTest::newRow("given: every field, read back the same")
+            << one(R"({"version":"#VER:X","mver":"#MVER:X","status":"1","mstReply":"#MST\r\n",)"
+                   R"("dcLink":"1.5","dcLimit":"2","mrpReply":"","mrgReply":"x","reboot":"nak",)"
+                   R"("flashAnswer":"ok\r","command":"nak","splitReplies":true,"splitMs":5,)"
+                   R"("silentAfterLines":7,"replyDelayMs":9,"upload":"close","expectBytes":10,)"
+                   R"("uploadIdleMs":11,"uploadRateKBps":12,"installMs":13,"progress":[1],)"
+                   R"("installText":[],"result":"nak:x","installBurst":true,"comment":"c"})")
+            << ""
+            << "" << QByteArray();
+    QTest::newRow("given: bridge beside a refusing command channel")
+            << QByteArray(R"("instruments":[{"ip":"192.168.0.7","firmware":{"command":"refuse"}}],)"
+                          R"("bridges":[{"ip":"192.168.0.7"}])")
+            << ""
+            << "command" << QByteArray(R"("refuse")");
+
+    QTest::newRow("error: not an object")
+            << one("3") << "instruments[0].firmware: must be an object"
+            << "" << QByteArray();
+    QTest::newRow("error: unknown field")
+            << one(R"({"verson":"x"})") << "instruments[0].firmware: unknown field \"verson\""
+            << "" << QByteArray();
+    QTest::newRow("error: status not hexadecimal")
+            << one(R"({"status":"zz"})") << "instruments[0].firmware.status: \"zz\" is not"
+            << "" << QByteArray();
+    QTest::newRow("error: status a number")
+            << one(R"({"status":1})") << "instruments[0].firmware.status: must be a string"
+            << "" << QByteArray();
+    QTest::newRow("error: version not Latin-1")
+            << one(R"({"version":"\u20ac"})") << "instruments[0].firmware.version: must be Latin-1"
+            << "" << QByteArray();
+    QTest::newRow("error: unknown command fault")
+            << one(R"({"command":"hang"})")
+            << "instruments[0].firmware.command: \"hang\" is not one of normal, refuse, silent, "
+               "close, nak"
+            << "" << QByteArray();
+    QTest::newRow("error: unknown reboot answer")
+            << one(R"({"reboot":"later"})") << "instruments[0].firmware.reboot"
+            << "" << QByteArray();
+    QTest::newRow("error: unknown upload fault")
+            << one(R"({"upload":"nak"})") << "instruments[0].firmware.upload"
+            << "" << QByteArray();
+    QTest::newRow("error: split replies not true or false")
+            << one(R"({"splitReplies":"yes"})")
+            << "instruments[0].firmware.splitReplies: must be true or false"
+            << "" << QByteArray();
+    QTest::newRow("error: split pause too long")
+            << one(R"({"splitMs":10001})")
+            << "instruments[0].firmware.splitMs: must be a whole number from 0 to 10000"
+            << "" << QByteArray();
+    QTest::newRow("error: idle time zero")
+            << one(R"({"uploadIdleMs":0})") << "instruments[0].firmware.uploadIdleMs"
+            << "" << QByteArray();
+    QTest::newRow("error: expected bytes negative")
+            << one(R"({"expectBytes":-1})") << "instruments[0].firmware.expectBytes"
+            << "" << QByteArray();
+    QTest::newRow("error: rate not whole")
+            << one(R"({"uploadRateKBps":1.5})") << "instruments[0].firmware.uploadRateKBps"
+            << "" << QByteArray();
+    QTest::newRow("error: progress not an array")
+            << one(R"({"progress":"20"})") << "instruments[0].firmware.progress: must be an array"
+            << "" << QByteArray();
+    QTest::newRow("error: progress above 100")
+            << one(R"({"progress":[20,101]})")
+            << "instruments[0].firmware.progress[1]: must be a whole number from 0 to 100"
+            << "" << QByteArray();
+    QTest::newRow("error: install text not text")
+            << one(R"({"installText":["ok",3]})") << "instruments[0].firmware.installText[1]"
+            << "" << QByteArray();
+    QTest::newRow("error: result neither ack nor nak")
+            << one(R"({"result":"done"})") << "instruments[0].firmware.result: \"done\" is neither"
+            << "" << QByteArray();
+    QTest::newRow("error: result of two lines")
+            << one(R"({"result":"nak:bad\n#ACK"})")
+            << "instruments[0].firmware.result: must be one line"
+            << "" << QByteArray();
+    QTest::newRow("error: two firmware instruments on one address")
+            << QByteArray(R"("instruments":[{"ip":"192.168.0.7","firmware":{}},)"
+                          R"({"ip":"192.168.0.7","firmware":{"command":"refuse"}}])")
+            << "instruments[1].ip: 192.168.0.7 already carries an instrument with firmware"
+            << "" << QByteArray();
+    QTest::newRow("error: bridge on a firmware command channel")
+            << QByteArray(R"("instruments":[{"ip":"192.168.0.7","firmware":{}}],)"
+                          R"("bridges":[{"ip":"192.168.0.7"}])")
+            << "bridges[0].ip: 192.168.0.7 already has a listener on TCP 10001"
+            << "" << QByteArray();
+}
+
+void TestLabModel::firmware()
+{
+    QFETCH(QByteArray, lab);
+    QFETCH(QString, reason);
+    QFETCH(QString, field);
+    QFETCH(QByteArray, expected);
+
+    LabModel model;
+    QString error;
+    const bool loaded = model.loadJson("{" + OneInterface + "," + lab + "}", &error);
+    if (!reason.isEmpty()) {
+        QVERIFY(!loaded);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        return;
+    }
+    QVERIFY2(loaded, qPrintable(error));
+    const QJsonObject instrument = model.toJson().value("instruments").toArray().first().toObject();
+    const QJsonObject firmware = instrument.value("firmware").toObject();
+    if (field.isEmpty()) {
+        // The whole side: present exactly when the lab gives it, every given field written back
+        // as given, and read back the same.
+        QCOMPARE(instrument.contains("firmware"), lab.contains("firmware"));
+        const QJsonObject given = QJsonDocument::fromJson("{" + lab + "}")
+                                          .object()
+                                          .value("instruments")
+                                          .toArray()
+                                          .first()
+                                          .toObject()
+                                          .value("firmware")
+                                          .toObject();
+        for (const QString &key : given.keys()) {
+            if (key != QLatin1String("comment"))
+                QVERIFY2(firmware.value(key) == given.value(key), qPrintable(key));
+        }
+        LabModel again;
+        QVERIFY2(again.loadJson(QJsonDocument(model.toJson()).toJson(), &error), qPrintable(error));
+        QCOMPARE(again.toJson(), model.toJson());
+        return;
+    }
+    if (expected.isEmpty()) {
+        QVERIFY2(!firmware.contains(field), qPrintable(field));
+        return;
+    }
+    const QByteArray written =
+            QJsonDocument(QJsonArray{firmware.value(field)}).toJson(QJsonDocument::Compact);
+    QCOMPARE(written, "[" + expected + "]");
+}
+
 void TestLabModel::roundTrip_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("sample") << QFINDTESTDATA("../../tools/lab/labs/sample.json");
     QTest::newRow("large") << QFINDTESTDATA("../../tools/lab/labs/large.json");
     QTest::newRow("end to end") << QFINDTESTDATA("labs/labsim-e2e.json");
+    QTest::newRow("firmware") << QFINDTESTDATA("labs/labsim-firmware.json");
 }
 
 void TestLabModel::roundTrip()

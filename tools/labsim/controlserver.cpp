@@ -1,5 +1,6 @@
 #include "controlserver.h"
 
+#include "ipv4.h"
 #include "labmodel.h"
 #include "labstats.h"
 
@@ -10,6 +11,7 @@
 namespace {
 
 const int MaxRequest = 4096;
+const QByteArray FirmwareRequest("firmware ");
 
 } // namespace
 
@@ -44,11 +46,28 @@ QByteArray ControlServer::answer(const QByteArray &request)
         m_stats.reset();
         return "ok\n";
     }
+    if (command.startsWith(FirmwareRequest))
+        return firmwareAnswer(command.mid(FirmwareRequest.size()).trimmed());
     if (command == "quit") {
         emit quitRequested();
         return "ok\n";
     }
     return "error unknown command\n";
+}
+
+QByteArray ControlServer::firmwareAnswer(const QByteArray &address) const
+{
+    // The instrument at that address now, after any set datagram that moved it.
+    quint32 ip = 0;
+    if (Ipv4::parseAddress(QString::fromLatin1(address), &ip)) {
+        const QVector<LabInstrument> &instruments = m_model.instruments();
+        for (int i = 0; i < instruments.size(); ++i) {
+            if (instruments.at(i).hasFirmware && instruments.at(i).ip == ip)
+                return QJsonDocument(m_stats.firmware(i).toJson()).toJson(QJsonDocument::Compact) +
+                       '\n';
+        }
+    }
+    return "error unknown instrument\n";
 }
 
 void ControlServer::onNewConnection()

@@ -11,7 +11,7 @@ class QLocalSocket;
 QT_END_NAMESPACE
 
 // The test's window into the running lab: a local socket with a line protocol ("stats",
-// "reset", "lab", "quit"), one line of answer per request.
+// "reset", "lab", "firmware <ip>", "quit"), one line of answer per request.
 class ControlServer : public QObject
 {
     Q_OBJECT
@@ -28,6 +28,7 @@ signals:
 private:
     void onNewConnection();
     void serve(QLocalSocket *socket);
+    QByteArray firmwareAnswer(const QByteArray &address) const;
 
     const LabModel &m_model;
     LabStats &m_stats;

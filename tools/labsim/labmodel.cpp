@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -178,6 +179,20 @@ public:
         return value.toArray();
     }
 
+    // One of the names; the index of the name given, else the fallback.
+    int choice(const QString &key, const QStringList &names, int fallback)
+    {
+        if (!has(key))
+            return fallback;
+        const QString text = string(key);
+        const int index = names.indexOf(text);
+        if (m_ok && index < 0)
+            fail(key,
+                 QStringLiteral("\"%1\" is not one of %2")
+                         .arg(text, names.join(QStringLiteral(", "))));
+        return index < 0 ? fallback : index;
+    }
+
 private:
     QJsonObject m_object;
     QString m_path;
@@ -191,6 +206,182 @@ const QStringList BehaviourNames = {QStringLiteral("driver"),
                                     QStringLiteral("nodriver"),
                                     QStringLiteral("trickle"),
                                     QStringLiteral("nocr")};
+
+const QStringList CommandFaultNames = {QStringLiteral("normal"),
+                                       QStringLiteral("refuse"),
+                                       QStringLiteral("silent"),
+                                       QStringLiteral("close"),
+                                       QStringLiteral("nak")};
+const QStringList RebootNames = {
+        QStringLiteral("ack"), QStringLiteral("nak"), QStringLiteral("silent")};
+const QStringList UploadFaultNames = {QStringLiteral("normal"),
+                                      QStringLiteral("refuse"),
+                                      QStringLiteral("close"),
+                                      QStringLiteral("silent")};
+const QString AckResult = QStringLiteral("ack");
+const QString NakResultPrefix = QStringLiteral("nak:");
+// Longest text of a firmware answer; a reply is one short line.
+const int MaxFirmwareText = 4096;
+const int MaxFirmwareListEntries = 1000;
+const int MaxPercent = 100;
+const int MaxMs = 600000;
+
+// The "firmware" object of an instrument: answers and faults of its command channel and upload
+// port.
+bool parseFirmware(const QJsonObject &object,
+                   const QString &path,
+                   const QString &code,
+                   LabFirmware *firmware,
+                   QString *error)
+{
+    FieldReader reader(object, path, error);
+    reader.allowOnly({QStringLiteral("version"),        QStringLiteral("mver"),
+                      QStringLiteral("status"),         QStringLiteral("mstReply"),
+                      QStringLiteral("dcLink"),         QStringLiteral("dcLimit"),
+                      QStringLiteral("mrpReply"),       QStringLiteral("mrgReply"),
+                      QStringLiteral("reboot"),         QStringLiteral("flashAnswer"),
+                      QStringLiteral("command"),        QStringLiteral("splitReplies"),
+                      QStringLiteral("splitMs"),        QStringLiteral("silentAfterLines"),
+                      QStringLiteral("replyDelayMs"),   QStringLiteral("upload"),
+                      QStringLiteral("expectBytes"),    QStringLiteral("uploadIdleMs"),
+                      QStringLiteral("uploadRateKBps"), QStringLiteral("installMs"),
+                      QStringLiteral("progress"),       QStringLiteral("installText"),
+                      QStringLiteral("result"),         QStringLiteral("installBurst")});
+    if (!reader.ok())
+        return false;
+
+    const auto text = [&reader](const QString &key, QString *value) {
+        if (reader.has(key))
+            *value = reader.latin1(key, MaxFirmwareText);
+    };
+    const auto raw = [&reader](const QString &key, bool *present, QString *value) {
+        *present = reader.has(key);
+        if (*present)
+            *value = reader.latin1(key, MaxFirmwareText);
+    };
+    firmware->version = QString::fromLatin1(Wire::VersionReplyPrefix) + code +
+                        QString::fromLatin1(Wire::VersionReplySuffix);
+    text(QStringLiteral("version"), &firmware->version);
+    text(QStringLiteral("mver"), &firmware->mver);
+    text(QStringLiteral("status"), &firmware->status);
+    static const QRegularExpression hexPattern(QStringLiteral("^[0-9A-Fa-f]{1,16}$"));
+    if (reader.ok() && !hexPattern.match(firmware->status).hasMatch())
+        reader.fail(QStringLiteral("status"),
+                    QStringLiteral("\"%1\" is not 1 to 16 hexadecimal digits; give mstReply for "
+                                   "an unreadable status")
+                            .arg(firmware->status));
+    raw(QStringLiteral("mstReply"), &firmware->hasMstReply, &firmware->mstReply);
+    text(QStringLiteral("dcLink"), &firmware->dcLink);
+    text(QStringLiteral("dcLimit"), &firmware->dcLimit);
+    raw(QStringLiteral("mrpReply"), &firmware->hasMrpReply, &firmware->mrpReply);
+    raw(QStringLiteral("mrgReply"), &firmware->hasMrgReply, &firmware->mrgReply);
+    firmware->reboot = RebootAnswer(
+            reader.choice(QStringLiteral("reboot"), RebootNames, int(firmware->reboot)));
+    text(QStringLiteral("flashAnswer"), &firmware->flashAnswer);
+    firmware->command = CommandFault(
+            reader.choice(QStringLiteral("command"), CommandFaultNames, int(firmware->command)));
+    firmware->splitReplies = reader.boolean(QStringLiteral("splitReplies"), false);
+    firmware->splitMs = reader.integer(QStringLiteral("splitMs"), firmware->splitMs, 0, 10000);
+    firmware->silentAfterLines =
+            reader.integer(QStringLiteral("silentAfterLines"), -1, 0, 100000000);
+    firmware->replyDelayMs = reader.integer(QStringLiteral("replyDelayMs"), 0, 0, 60000);
+
+    firmware->upload = UploadFault(
+            reader.choice(QStringLiteral("upload"), UploadFaultNames, int(firmware->upload)));
+    firmware->expectBytes = reader.integer(QStringLiteral("expectBytes"), -1, 0, 2147483647);
+    firmware->uploadIdleMs =
+            reader.integer(QStringLiteral("uploadIdleMs"), firmware->uploadIdleMs, 1, MaxMs);
+    firmware->uploadRateKBps = reader.integer(QStringLiteral("uploadRateKBps"), 0, 0, 1000000);
+    firmware->installMs =
+            reader.integer(QStringLiteral("installMs"), firmware->installMs, 0, MaxMs);
+
+    if (reader.has(QStringLiteral("progress"))) {
+        const QJsonArray progress = reader.array(QStringLiteral("progress"));
+        if (progress.size() > MaxFirmwareListEntries)
+            reader.fail(QStringLiteral("progress"),
+                        QStringLiteral("has more than %1 entries").arg(MaxFirmwareListEntries));
+        firmware->progress.clear();
+        for (int i = 0; i < progress.size() && reader.ok(); ++i) {
+            const double value = progress.at(i).toDouble(-1);
+            if (!progress.at(i).isDouble() || value < 0 || value > MaxPercent ||
+                value != std::trunc(value))
+                reader.fail(QStringLiteral("progress[%1]").arg(i),
+                            QStringLiteral("must be a whole number from 0 to %1").arg(MaxPercent));
+            else
+                firmware->progress << int(value);
+        }
+    }
+    if (reader.has(QStringLiteral("installText"))) {
+        const QJsonArray lines = reader.array(QStringLiteral("installText"));
+        if (lines.size() > MaxFirmwareListEntries)
+            reader.fail(QStringLiteral("installText"),
+                        QStringLiteral("has more than %1 entries").arg(MaxFirmwareListEntries));
+        firmware->installText.clear();
+        for (int i = 0; i < lines.size() && reader.ok(); ++i) {
+            const QString line = lines.at(i).toString();
+            const bool latin1 = std::all_of(
+                    line.cbegin(), line.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+            if (!lines.at(i).isString() || !latin1 || line.size() > MaxFirmwareText)
+                reader.fail(QStringLiteral("installText[%1]").arg(i),
+                            QStringLiteral("must be Latin-1 text of at most %1 characters")
+                                    .arg(MaxFirmwareText));
+            else
+                firmware->installText << line;
+        }
+    }
+    const QString result = reader.string(QStringLiteral("result"), AckResult);
+    if (result.startsWith(NakResultPrefix)) {
+        firmware->resultAck = false;
+        firmware->nakReason = result.mid(NakResultPrefix.size());
+    } else if (result != AckResult) {
+        reader.fail(
+                QStringLiteral("result"),
+                QStringLiteral("\"%1\" is neither \"ack\" nor \"nak:\" and a reason").arg(result));
+    }
+    if (reader.ok() && result.contains(QRegularExpression(QStringLiteral("[^\\x{20}-\\x{FF}]"))))
+        reader.fail(QStringLiteral("result"), QStringLiteral("must be one line of Latin-1 text"));
+    firmware->installBurst = reader.boolean(QStringLiteral("installBurst"), false);
+    return reader.ok();
+}
+
+QJsonObject firmwareToJson(const LabFirmware &firmware)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("version"), firmware.version);
+    object.insert(QStringLiteral("mver"), firmware.mver);
+    object.insert(QStringLiteral("status"), firmware.status);
+    if (firmware.hasMstReply)
+        object.insert(QStringLiteral("mstReply"), firmware.mstReply);
+    object.insert(QStringLiteral("dcLink"), firmware.dcLink);
+    object.insert(QStringLiteral("dcLimit"), firmware.dcLimit);
+    if (firmware.hasMrpReply)
+        object.insert(QStringLiteral("mrpReply"), firmware.mrpReply);
+    if (firmware.hasMrgReply)
+        object.insert(QStringLiteral("mrgReply"), firmware.mrgReply);
+    object.insert(QStringLiteral("reboot"), RebootNames.value(int(firmware.reboot)));
+    object.insert(QStringLiteral("flashAnswer"), firmware.flashAnswer);
+    object.insert(QStringLiteral("command"), CommandFaultNames.value(int(firmware.command)));
+    object.insert(QStringLiteral("splitReplies"), firmware.splitReplies);
+    object.insert(QStringLiteral("splitMs"), firmware.splitMs);
+    if (firmware.silentAfterLines >= 0)
+        object.insert(QStringLiteral("silentAfterLines"), firmware.silentAfterLines);
+    object.insert(QStringLiteral("replyDelayMs"), firmware.replyDelayMs);
+    object.insert(QStringLiteral("upload"), UploadFaultNames.value(int(firmware.upload)));
+    if (firmware.expectBytes >= 0)
+        object.insert(QStringLiteral("expectBytes"), firmware.expectBytes);
+    object.insert(QStringLiteral("uploadIdleMs"), firmware.uploadIdleMs);
+    object.insert(QStringLiteral("uploadRateKBps"), firmware.uploadRateKBps);
+    object.insert(QStringLiteral("installMs"), firmware.installMs);
+    QJsonArray progress;
+    for (const int percent : firmware.progress)
+        progress.append(percent);
+    object.insert(QStringLiteral("progress"), progress);
+    object.insert(QStringLiteral("installText"), QJsonArray::fromStringList(firmware.installText));
+    object.insert(QStringLiteral("result"),
+                  firmware.resultAck ? AckResult : NakResultPrefix + firmware.nakReason);
+    object.insert(QStringLiteral("installBurst"), firmware.installBurst);
+    return object;
+}
 
 // A locally administered MAC made from the address, for entries that give none.
 QByteArray macFromAddress(quint8 second, quint32 address)
@@ -385,6 +576,9 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
         m_interfaces.append(lab);
     }
 
+    // Addresses with a listener on TCP 10001, which bridges and firmware instruments share.
+    QSet<quint32> listening;
+    QSet<quint32> firmwareAddresses;
     for (int i = 0; i < instruments.size(); ++i) {
         const QString path = QStringLiteral("instruments[%1]").arg(i);
         if (!instruments.at(i).isObject()) {
@@ -413,7 +607,8 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
                           QStringLiteral("repeat"),
                           QStringLiteral("delayMs"),
                           QStringLiteral("json"),
-                          QStringLiteral("jsonText")});
+                          QStringLiteral("jsonText"),
+                          QStringLiteral("firmware")});
         LabInstrument device;
         device.ip = reader.address(QStringLiteral("ip"), 0, true);
         if (!reader.ok())
@@ -487,12 +682,31 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
             if (Ipv4::parseMac(device.json.value(QStringLiteral("MAC")).toString(), &jsonMac))
                 device.mac = jsonMac;
         }
+        device.hasFirmware = reader.has(QStringLiteral("firmware"));
+        const QJsonObject firmware = reader.object(QStringLiteral("firmware"));
         if (!reader.ok())
             return false;
+        if (device.hasFirmware && !parseFirmware(firmware,
+                                                 path + QStringLiteral(".firmware"),
+                                                 device.code,
+                                                 &device.firmware,
+                                                 error))
+            return false;
+        if (device.hasFirmware) {
+            // The control socket names a firmware instrument by its address.
+            if (firmwareAddresses.contains(device.ip)) {
+                reader.fail(QStringLiteral("ip"),
+                            QStringLiteral("%1 already carries an instrument with firmware")
+                                    .arg(Ipv4::toString(device.ip)));
+                return false;
+            }
+            firmwareAddresses.insert(device.ip);
+            if (device.firmware.command != CommandFault::Refuse)
+                listening.insert(device.ip);
+        }
         m_instruments.append(device);
     }
 
-    QSet<quint32> listening;
     for (int i = 0; i < bridges.size(); ++i) {
         const QString path = QStringLiteral("bridges[%1]").arg(i);
         if (!bridges.at(i).isObject()) {
@@ -531,8 +745,9 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
         if (reader.ok() && bridge.behaviour != BridgeBehaviour::Refuse) {
             if (listening.contains(bridge.ip))
                 reader.fail(QStringLiteral("ip"),
-                            QStringLiteral("%1 already carries a listening bridge")
-                                    .arg(Ipv4::toString(bridge.ip)));
+                            QStringLiteral("%1 already has a listener on TCP %2")
+                                    .arg(Ipv4::toString(bridge.ip))
+                                    .arg(Wire::BridgeTunnelPort));
             listening.insert(bridge.ip);
         }
         if (!reader.ok())
@@ -594,6 +809,8 @@ QJsonObject LabModel::toJson() const
             else
                 object.insert(QStringLiteral("json"), device.json);
         }
+        if (device.hasFirmware)
+            object.insert(QStringLiteral("firmware"), firmwareToJson(device.firmware));
         instruments.append(object);
     }
     QJsonArray bridges;

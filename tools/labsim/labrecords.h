@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 // Plain records of one lab: the host-side interfaces, the instruments behind them and the
 // bridge modules. LabModel fills them from the lab file; the services change addresses at run
@@ -27,6 +29,45 @@ struct LabInterface
 };
 
 enum class ReplyForm { Dev, Ms2 };
+
+enum class CommandFault { Normal, Refuse, Silent, Close, Nak };
+enum class RebootAnswer { Ack, Nak, Silent };
+enum class UploadFault { Normal, Refuse, Close, Silent };
+
+// The firmware-upgrade side of an instrument: its command channel on TCP 10001 and the upload
+// port on TCP 13192, with the answers and faults the lab file gives them.
+struct LabFirmware
+{
+    QString version; // without its line end; the default is made from the code
+    QString mver = QStringLiteral("#MVER:VARNOX:0:1.00");
+    QString status = QStringLiteral("0");
+    bool hasMstReply = false;
+    QString mstReply; // sent exactly instead of the status reply
+    QString dcLink = QStringLiteral("0");
+    QString dcLimit = QStringLiteral("50");
+    bool hasMrpReply = false;
+    QString mrpReply;
+    bool hasMrgReply = false;
+    QString mrgReply;
+    RebootAnswer reboot = RebootAnswer::Ack;
+    QString flashAnswer = QString::fromLatin1(Wire::DefaultFlashAnswer);
+    CommandFault command = CommandFault::Normal;
+    bool splitReplies = false;
+    int splitMs = 50;
+    int silentAfterLines = -1; // -1: answers every image line
+    int replyDelayMs = 0;
+
+    UploadFault upload = UploadFault::Normal;
+    int expectBytes = -1; // -1: the file ends when nothing arrived for uploadIdleMs
+    int uploadIdleMs = 300;
+    int uploadRateKBps = 0; // 0: read as fast as the bytes come
+    int installMs = 200;
+    QVector<int> progress = {20, 60, 100};
+    QStringList installText = {QStringLiteral("Installing firmware")};
+    bool resultAck = true;
+    QString nakReason; // when not resultAck
+    bool installBurst = false;
+};
 
 struct LabInstrument
 {
@@ -55,6 +96,8 @@ struct LabInstrument
     QJsonObject json;
     bool hasJsonText = false;
     QString jsonText;
+    bool hasFirmware = false; // listens on the command and upload ports only with it
+    LabFirmware firmware;
 };
 
 enum class BridgeBehaviour { Driver, Silent, Refuse, NoDriver, Trickle, NoCr };

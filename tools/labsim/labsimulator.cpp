@@ -4,6 +4,7 @@
 #include "bridgediscovery.h"
 #include "controlserver.h"
 #include "discoveryresponder.h"
+#include "instrumentfirmwareservice.h"
 #include "ipsetupservice.h"
 #include "ipv4.h"
 #include "labsimlog.h"
@@ -28,7 +29,12 @@ void LabSimulator::registerServices()
 {
     // Order matters where services share a port: each datagram goes to the first that takes it.
     m_services << new DiscoveryResponder(m_model, m_stats, *m_discoveryPort, this);
-    m_services << new SetDatagramService(m_model, m_stats, *m_discoveryPort, this);
+    auto *setService = new SetDatagramService(m_model, m_stats, *m_discoveryPort, this);
+    connect(setService,
+            &SetDatagramService::instrumentMoved,
+            this,
+            &LabSimulator::onInstrumentMoved);
+    m_services << setService;
     m_services << new BridgeDiscovery(m_model, m_stats, *m_bridgePort, this);
     auto *ipSetup = new IpSetupService(m_model, m_stats, *m_bridgePort, this);
     connect(ipSetup, &IpSetupService::bridgeMoved, this, &LabSimulator::onBridgeMoved);
@@ -37,6 +43,16 @@ void LabSimulator::registerServices()
         auto *tunnel = new BridgeCommandService(m_model, m_stats, i, this);
         m_bridgeServices << tunnel;
         m_services << tunnel;
+    }
+    for (int i = 0; i < m_model.instruments().size(); ++i) {
+        if (!m_model.instruments().at(i).hasFirmware)
+            continue;
+        for (const auto port :
+             {InstrumentFirmwareService::Port::Command, InstrumentFirmwareService::Port::Upload}) {
+            auto *service = new InstrumentFirmwareService(m_model, m_stats, i, port, this);
+            m_firmwareServices.insert(i, service);
+            m_services << service;
+        }
     }
 }
 
@@ -94,4 +110,11 @@ void LabSimulator::onBridgeMoved(int bridgeIndex)
 {
     if (bridgeIndex >= 0 && bridgeIndex < m_bridgeServices.size())
         m_bridgeServices.at(bridgeIndex)->rebind();
+}
+
+void LabSimulator::onInstrumentMoved(int instrumentIndex)
+{
+    const QList<InstrumentFirmwareService *> services = m_firmwareServices.values(instrumentIndex);
+    for (InstrumentFirmwareService *service : services)
+        service->rebind();
 }

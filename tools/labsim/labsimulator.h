@@ -9,6 +9,7 @@
 
 class BridgeCommandService;
 class ControlServer;
+class InstrumentFirmwareService;
 class LabService;
 class UdpPort;
 
@@ -31,6 +32,7 @@ private:
     bool mapInterfaces(QHash<int, int> *interfaceOfIfindex, QString *error) const;
     void registerServices();
     void onBridgeMoved(int bridgeIndex);
+    void onInstrumentMoved(int instrumentIndex);
 
     LabModel m_model;
     LabStats m_stats;
@@ -38,5 +40,7 @@ private:
     UdpPort *m_bridgePort;
     QVector<LabService *> m_services;
     QVector<BridgeCommandService *> m_bridgeServices;
+    // The command channel and upload port of each instrument with a firmware side.
+    QMultiHash<int, InstrumentFirmwareService *> m_firmwareServices;
     ControlServer *m_control = nullptr;
 };

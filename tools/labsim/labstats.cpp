@@ -13,6 +13,9 @@ const int MaxRecords = 10000;
 LabStats::LabStats(const LabModel &model)
     : m_model(model)
 {
+    // One record per instrument, made once: sessions hold on to them.
+    for (int i = 0; i < m_model.instruments().size(); ++i)
+        m_firmware.push_back(std::make_unique<FirmwareRecord>());
     reset();
 }
 
@@ -70,6 +73,16 @@ void LabStats::countReply(bool sent)
         ++m_sendErrors;
 }
 
+FirmwareRecord &LabStats::firmware(int instrumentIndex)
+{
+    return *m_firmware.at(size_t(instrumentIndex));
+}
+
+const FirmwareRecord &LabStats::firmware(int instrumentIndex) const
+{
+    return *m_firmware.at(size_t(instrumentIndex));
+}
+
 void LabStats::reset()
 {
     m_broadcastQueries = QVector<int>(m_model.interfaces().size(), 0);
@@ -84,6 +97,8 @@ void LabStats::reset()
     m_repliesSent = 0;
     m_sendErrors = 0;
     m_recordsDropped = 0;
+    for (const std::unique_ptr<FirmwareRecord> &record : m_firmware)
+        record->reset();
 }
 
 QJsonObject LabStats::toJson() const
@@ -115,7 +130,10 @@ QJsonObject LabStats::toJson() const
     stats.insert(QStringLiteral("tcpCommands"), m_tcpCommands);
     stats.insert(QStringLiteral("repliesSent"), m_repliesSent);
     stats.insert(QStringLiteral("sendErrors"), m_sendErrors);
-    stats.insert(QStringLiteral("recordsDropped"), m_recordsDropped);
+    int dropped = m_recordsDropped;
+    for (const std::unique_ptr<FirmwareRecord> &record : m_firmware)
+        dropped += record->recordsDropped();
+    stats.insert(QStringLiteral("recordsDropped"), dropped);
     return stats;
 }
 

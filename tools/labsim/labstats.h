@@ -1,11 +1,15 @@
 #pragma once
 
+#include "firmwarerecord.h"
 #include "inbounddatagram.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QVector>
+
+#include <memory>
+#include <vector>
 
 class LabModel;
 
@@ -25,6 +29,9 @@ public:
     void countTcpConnection(quint32 bridgeIp);
     void recordTcpCommand(quint32 bridgeIp, const QByteArray &line);
     void countReply(bool sent);
+    // The firmware side of one instrument, by its index in the lab.
+    FirmwareRecord &firmware(int instrumentIndex);
+    const FirmwareRecord &firmware(int instrumentIndex) const;
 
     void reset();
     QJsonObject toJson() const;
@@ -46,4 +53,5 @@ private:
     int m_repliesSent = 0;
     int m_sendErrors = 0;
     int m_recordsDropped = 0;
+    std::vector<std::unique_ptr<FirmwareRecord>> m_firmware;
 };

@@ -15,7 +15,9 @@ bool SetDatagramService::handleDatagram(const InboundDatagram &datagram)
     if (parseSetDatagram(datagram.payload, &request)) {
         // A broadcast reaches every instrument of the link, a directed copy only the one
         // holding the address; the MAC decides which of them takes it.
-        for (LabInstrument &instrument : m_model.instruments()) {
+        QVector<LabInstrument> &instruments = m_model.instruments();
+        for (int i = 0; i < instruments.size(); ++i) {
+            LabInstrument &instrument = instruments[i];
             if (instrument.interfaceIndex != datagram.interfaceIndex ||
                 instrument.mac != request.mac)
                 continue;
@@ -41,6 +43,7 @@ bool SetDatagramService::handleDatagram(const InboundDatagram &datagram)
             applied = true;
             qCDebug(lcLab).noquote() << "instrument" << Ipv4::macToString(request.mac) << "now at"
                                      << Ipv4::toString(request.ip);
+            emit instrumentMoved(i);
         }
     }
     m_stats.recordSetDatagram(datagram, applied);

@@ -3,7 +3,8 @@
 #include "udpservice.h"
 
 // Instruments' address setting: a set datagram on the discovery port gives the instrument with
-// that MAC new network settings. Nothing is answered; its next reply shows them.
+// that MAC new network settings, and moves its TCP services with it. Nothing is answered; its
+// next reply shows them.
 class SetDatagramService : public UdpService
 {
     Q_OBJECT
@@ -13,4 +14,7 @@ public:
 
     QString serviceName() const override { return QStringLiteral("set datagrams"); }
     bool handleDatagram(const InboundDatagram &datagram) override;
+
+signals:
+    void instrumentMoved(int instrumentIndex);
 };

@@ -69,4 +69,35 @@ constexpr char SerialCommand[] = "MRG:22";
 constexpr char VersionPrefix[] = "#MVER";
 constexpr char UnknownCommandReply[] = "?";
 
+// Instruments' ASCII command channel. Commands end in CR LF; the flash commands in CR alone.
+constexpr quint16 InstrumentCommandPort = 10001;
+constexpr char LineEnd[] = "\r\n";
+constexpr char InstrumentVersionCommand[] = "VER";
+constexpr char ModuleVersionCommand[] = "MVER";
+constexpr char StatusCommand[] = "MST";
+constexpr char DcLinkCommand[] = "MRP";
+constexpr char DcLimitCommand[] = "MRG:83";
+constexpr char RebootCommand[] = "MREBOOT";
+constexpr char EraseSectorCommand[] = "EPCSER:"; // followed by the sector number in decimal
+constexpr char FlashWriteCommand[] = "EPCSWR";
+constexpr char FlashEndCommand[] = "E"; // in write mode: the image is complete, restart
+constexpr char VersionReplyPrefix[] = "#VER:";
+constexpr char VersionReplySuffix[] = ":1.00";
+constexpr char StatusReplyPrefix[] = "#MST:";
+constexpr char DcLinkReplyPrefix[] = "#MRP:";
+constexpr char DcLimitReplyPrefix[] = "#MRG:83:";
+constexpr char AcknowledgeReply[] = "#AK\r\n";
+constexpr char RefusalReply[] = "#NAK\r\n";
+constexpr char VersionRefusalReply[] = "#NAK:refused\r\n";
+constexpr char UnknownInstrumentCommandReply[] = "?\r\n";
+constexpr char DefaultFlashAnswer[] = "#AK\r";
+constexpr int SplitReplyHead = 3; // bytes of the first write of a split reply
+
+// Power supplies' firmware upload port: the file arrives raw, installation output goes back.
+constexpr quint16 FirmwareUploadPort = 13192;
+constexpr char ProgressPrefix[] = "$:";
+constexpr char InstallLineEnd[] = "\n";
+constexpr char InstallAcknowledge[] = "#ACK\n";
+constexpr char InstallRefusalPrefix[] = "#NAK:";
+
 } // namespace Wire
