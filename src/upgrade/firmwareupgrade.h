@@ -1,7 +1,10 @@
 #pragma once
 
 #include "device.h"
+#include "dspprogmode.h"
+#include "sendfirmware.h"
 #include "upgradeprotocol.h"
+#include "xportconfiguration.h"
 
 #include <QFile>
 #include <QList>
@@ -36,6 +39,12 @@ public:
         int beamlineReplyWaits = Upgrade::beamlineReplyWaits;
         int erasePauseMs = Upgrade::erasePauseMs;
         int linePauseMs = Upgrade::linePauseMs;
+        // The driver: the wait after each change of the bridge, and the step objects' waits.
+        int bridgeSettleSteps = Upgrade::bridgeSettleSteps;
+        int bridgeSettleStepMs = Upgrade::bridgeSettleStepMs;
+        xPortConfiguration::Timing bridge;
+        dspProgMode::Timing pins;
+        SendFirmware::Timing loader;
     };
 
     firmwareUpgrade(QObject *parent,
@@ -66,6 +75,7 @@ public slots:
     void onIncreaseProgressBar();
     void onErrorDetected(QString errorMessage);
     void onPrintMessage(QString message);
+    void onLantronixTimeoutReset();
 
 protected:
     void run() override;
@@ -77,6 +87,16 @@ private:
     void updatePowerSupply(bool checkDcLink);
     void updateBeamline();
     void updateVarnox();
+    void programDsp(const QString &address, const QString &path, int target);
+    // The step objects report to the relay slots at once, on this thread, so that a failure is
+    // recorded before the step returns.
+    void connectStep(xPortConfiguration *bridge);
+    void connectStep(dspProgMode *pins);
+    void connectStep(SendFirmware *loader);
+    // Changes the bridge's baud rate; false (recorded in stepError, reported) when its
+    // dialogue broke off.
+    bool setBridgeBaudrate(const QString &address, int baudrate);
+    void waitForBridge();
 
     void log(const QString &message);
     void fail();

@@ -65,6 +65,17 @@ inline constexpr int beamlineReplyWaits = 3;
 inline constexpr int erasePauseMs = 200;
 inline constexpr int linePauseMs = 1;
 
+// The driver: a processor is chosen by the firmware path, and the bridge is left alone for about
+// ten seconds after each change.
+inline constexpr char communicationDspName[] = "Varnox_Communication_DSP";
+inline constexpr char controlDspName[] = "Varnox_Control_DSP";
+inline constexpr int communicationDsp = 1;
+inline constexpr int controlDsp = 2;
+inline constexpr int bridgeSettleSteps = 10;
+inline constexpr int bridgeSettleStepMs = 1000;
+inline constexpr int bridgeSettleEventsMs = 100;
+inline constexpr int finalProgrammingProgress = 70;
+
 // Long socket waits are cut into slices of this length, so that a request to stop is noticed.
 inline constexpr int waitSliceMs = 100;
 

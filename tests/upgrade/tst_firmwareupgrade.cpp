@@ -565,10 +565,9 @@ void tst_firmwareUpgrade::refusedBeforeAnyProcedure_data()
     QTest::newRow("host name") << "1100"
                                << "localhost"
                                << "ERROR: \"localhost\" is not an IPv4 address, nothing was sent.";
-    QTest::newRow("driver")
-            << "4100"
-            << ""
-            << "ERROR: this version of Lumetra cannot upgrade the Varnox driver yet.";
+    QTest::newRow("driver file naming neither processor") << "4100"
+                                                          << ""
+                                                          << "ERROR: wrong Firmware!";
 }
 
 void tst_firmwareUpgrade::refusedBeforeAnyProcedure()

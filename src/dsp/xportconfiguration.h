@@ -1,0 +1,58 @@
+#pragma once
+
+#include "xportprotocol.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+
+// Sets the serial baud rate of the driver's bridge through its text setup mode: walks the menu
+// as a person at a terminal would, enters the new rate, keeps every other answer and stores the
+// settings. Blocks its thread; needs no event loop.
+class xPortConfiguration : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The module's pace; tests shorten it, the program never does.
+    struct Timing
+    {
+        int connectWaitMs = XPort::setupConnectWaitMs;
+        int quietWaitMs = XPort::quietWaitMs;
+        int keyPauseMs = XPort::keyPauseMs;
+        int writeWaitMs = XPort::writeWaitMs;
+        int settlePauseMs = XPort::settlePauseMs;
+        int maxReadMs = XPort::maxReadMs;
+    };
+
+    explicit xPortConfiguration(QObject *parent = nullptr);
+
+    void setTiming(const Timing &timing);
+
+    // The whole change. A setup port that cannot be reached skips it silently and is no
+    // failure (true, nothing sent). False when the dialogue broke off: the connection closed, or
+    // an awaited text did not come within XPort::maxReadsPerStep reads; errorString() says which.
+    bool setBaudrate(const QString &address, int baudrate);
+    // Why the last setBaudrate returned false; empty after one that did not.
+    QString errorString() const { return lastError; }
+
+signals:
+    void signalIncreaseProgressBar();
+
+private:
+    bool exchange(const QByteArray &answer, const QByteArray &awaited);
+    void sendAnswer(const QByteArray &answer);
+    void readUntilQuiet();
+    // After a read without the awaited text: whether the dialogue can still go on.
+    bool mayRetry(const QByteArray &awaited, int reads);
+
+    QTcpSocket socket;
+    bool answerPending = false;
+    bool sendFirst = false;
+    bool promptSeen = false;
+    QByteArray received;
+    QString baudText;
+    QString lastError;
+    Timing timing;
+};
