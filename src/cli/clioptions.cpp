@@ -7,6 +7,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 namespace {
 
@@ -21,8 +22,14 @@ const QString maskName = QStringLiteral("mask");
 const QString gatewayName = QStringLiteral("gateway");
 const QString dhcpName = QStringLiteral("dhcp");
 const QString toName = QStringLiteral("to");
+const QString fileName = QStringLiteral("file");
+const QString manualName = QStringLiteral("manual");
+const QString codeName = QStringLiteral("code");
+const QString timeoutName = QStringLiteral("timeout");
 const QString endOfOptions = QStringLiteral("--");
 
+// Below 1.0.0.0: "this network", which a connection takes for the host itself.
+constexpr quint32 firstNetworkAddress = 0x01000000u;
 // 240.0.0.0 and above: the reserved block and the limited broadcast.
 constexpr quint32 firstReservedAddress = 0xF0000000u;
 
@@ -47,6 +54,17 @@ bool asksForHelp(const QStringList &arguments)
             return true;
     }
     return false;
+}
+
+// An instrument's address for an upgrade: four decimal octets, neither "this network" nor a
+// multicast, reserved or broadcast address.
+std::optional<QHostAddress> instrumentAddress(const QString &text)
+{
+    const std::optional<quint32> value = changeNetworkConfiguration::parseAddressText(text);
+    if (!value || *value < firstNetworkAddress || *value >= firstReservedAddress ||
+        QHostAddress(*value).isMulticast())
+        return std::nullopt;
+    return QHostAddress(*value);
 }
 
 // A unicast bound as the settings accept it, written as four decimal octets.
@@ -74,6 +92,8 @@ QString CliOptions::commandName(Command command)
         return QStringLiteral("interfaces");
     case Command::SetNetwork:
         return QStringLiteral("set-network");
+    case Command::Upgrade:
+        return QStringLiteral("upgrade");
     case Command::None:
         break;
     }
@@ -83,13 +103,14 @@ QString CliOptions::commandName(Command command)
 QString CliOptions::programHelp()
 {
     return tr("Usage: %1 COMMAND [OPTIONS]\n"
-              "Finds Quorvix instruments on the local networks and changes their network "
-              "settings, as the Lumetra window does.\n"
+              "Finds Quorvix instruments on the local networks, changes their network "
+              "settings and upgrades their firmware, as the Lumetra window does.\n"
               "\n"
               "Commands:\n"
               "  scan          Find the instruments and print what they report.\n"
               "  interfaces    List the host's network interfaces.\n"
               "  set-network   Send new network settings to one instrument.\n"
+              "  upgrade       Install a firmware file on one instrument.\n"
               "\n"
               "Run '%1 COMMAND --help' for the options of a command.\n"
               "Settings come from the Lumetra settings file; options apply to one run only.\n"
@@ -126,7 +147,8 @@ CliOptions::Result CliOptions::parse(const QStringList &arguments)
         return usageError(tr("unknown option '%1' before the command (try '%2 --help')")
                                   .arg(first, programName()));
 
-    for (Command candidate : {Command::Scan, Command::Interfaces, Command::SetNetwork}) {
+    for (Command candidate :
+         {Command::Scan, Command::Interfaces, Command::SetNetwork, Command::Upgrade}) {
         if (first == commandName(candidate))
             command = candidate;
     }
@@ -140,18 +162,17 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
     const QString name = commandName(command);
     QCommandLineParser parser;
     parser.addOption(QCommandLineOption({QStringLiteral("h"), helpName}, tr("Show this help.")));
-    parser.addOption(QCommandLineOption(
-            interfaceName,
-            command == Command::SetNetwork
-                    ? tr("Broadcast on this interface only; repeat for more. Default: every "
-                         "interface.")
-                    : tr("Use this interface only; repeat for more. Default: every interface."),
-            tr("name")));
-
-    switch (command) {
-    case Command::Scan:
-        parser.setApplicationDescription(tr("Finds the instruments on the selected interfaces "
-                                            "with one scan, as the window runs it."));
+    QString interfaceText =
+            tr("Use this interface only; repeat for more. Default: every interface.");
+    if (command == Command::SetNetwork) {
+        interfaceText = tr("Broadcast on this interface only; repeat for more. Default: every "
+                           "interface.");
+    } else if (command == Command::Upgrade) {
+        interfaceText = tr("Scan on this interface only (without --code); repeat for more. "
+                           "Default: every interface.");
+    }
+    parser.addOption(QCommandLineOption(interfaceName, interfaceText, tr("name")));
+    const auto addScanOptions = [&parser] {
         parser.addOption(QCommandLineOption(
                 unicastName,
                 tr("Also query every address from START to END. Default: from the settings."),
@@ -162,6 +183,13 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
                    "settings.")
                         .arg(ConfigKeys::maxScanTime),
                 tr("ms")));
+    };
+
+    switch (command) {
+    case Command::Scan:
+        parser.setApplicationDescription(tr("Finds the instruments on the selected interfaces "
+                                            "with one scan, as the window runs it."));
+        addScanOptions();
         parser.addOption(QCommandLineOption(
                 formatName, tr("Output format: table (default), json or csv."), tr("format")));
         break;
@@ -189,6 +217,35 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
                                    tr("The instrument's current address, for the directed copy."),
                                    tr("address")));
         break;
+    case Command::Upgrade:
+        parser.setApplicationDescription(
+                tr("Installs a firmware file on one instrument with the window's upgrade "
+                   "procedures and prints their log on standard output as it comes. With --ip "
+                   "the instrument's code chooses the procedure: the code given by --code, or "
+                   "else the code of the instrument that a scan (run as the scan command runs "
+                   "it) finds at that address. With --manual the address is upgraded as a power "
+                   "supply in recovery mode: no scan, no version check."));
+        parser.addOption(
+                QCommandLineOption(fileName, tr("The firmware file to install."), tr("file")));
+        parser.addOption(
+                QCommandLineOption(ipName, tr("IPv4 address of the instrument."), tr("address")));
+        parser.addOption(QCommandLineOption(
+                manualName,
+                tr("IPv4 address of a power supply in recovery mode, instead of --ip."),
+                tr("address")));
+        parser.addOption(QCommandLineOption(
+                codeName,
+                tr("The instrument's code, four upper-case hexadecimal digits (for example "
+                   "1100); the scan is skipped."),
+                tr("code")));
+        parser.addOption(QCommandLineOption(
+                timeoutName,
+                tr("Time limit of the upgrade in milliseconds (1 to %1). Default: from the "
+                   "settings.")
+                        .arg(ConfigKeys::maxUpdateTimeout),
+                tr("ms")));
+        addScanOptions();
+        break;
     case Command::None:
         break;
     }
@@ -203,7 +260,7 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
     }
 
     QStringList rest = commandArguments;
-    if (command == Command::Scan && !takeUnicast(rest))
+    if ((command == Command::Scan || command == Command::Upgrade) && !takeUnicast(rest))
         return Result::UsageError;
 
     if (!parser.parse(QStringList{programName()} + rest))
@@ -211,18 +268,30 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
     if (!parser.positionalArguments().isEmpty())
         return usageError(tr("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
-    for (const QString &single :
-         {formatName, scanTimeName, macName, ipName, maskName, gatewayName, dhcpName, toName}) {
+    for (const QString &single : {formatName,
+                                  scanTimeName,
+                                  macName,
+                                  ipName,
+                                  maskName,
+                                  gatewayName,
+                                  dhcpName,
+                                  toName,
+                                  fileName,
+                                  manualName,
+                                  codeName,
+                                  timeoutName}) {
         if (parser.optionNames().count(single) > 1)
             return usageError(tr("%1 is given more than once").arg(dashed(single)));
     }
 
     interfaceNames = parser.values(interfaceName);
-    if (command != Command::SetNetwork && !readFormat(parser))
+    if ((command == Command::Scan || command == Command::Interfaces) && !readFormat(parser))
         return Result::UsageError;
-    if (command == Command::Scan && !readScanTime(parser))
+    if ((command == Command::Scan || command == Command::Upgrade) && !readScanTime(parser))
         return Result::UsageError;
     if (command == Command::SetNetwork && !readSetNetwork(parser))
+        return Result::UsageError;
+    if (command == Command::Upgrade && !readUpgrade(parser))
         return Result::UsageError;
     return Result::Run;
 }
@@ -352,5 +421,87 @@ bool CliOptions::readSetNetwork(const QCommandLineParser &parser)
         }
         to = QHostAddress(*address);
     }
+    return true;
+}
+
+bool CliOptions::scansFirst() const
+{
+    return command == Command::Upgrade && !manual && code.isEmpty();
+}
+
+bool CliOptions::readUpgrade(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(fileName)) {
+        usageError(tr("--file is missing"));
+        return false;
+    }
+    firmwarePath = parser.value(fileName);
+    if (parser.isSet(ipName) && parser.isSet(manualName)) {
+        usageError(tr("--ip and --manual exclude each other"));
+        return false;
+    }
+    if (!parser.isSet(ipName) && !parser.isSet(manualName)) {
+        usageError(tr("--ip or --manual is missing"));
+        return false;
+    }
+    manual = parser.isSet(manualName);
+    const QString addressOption = manual ? manualName : ipName;
+    const QString addressText = parser.value(addressOption);
+    const std::optional<QHostAddress> address = instrumentAddress(addressText);
+    if (!address) {
+        usageError(tr("%1: '%2' is not the IPv4 address of an instrument (four decimal octets)")
+                           .arg(dashed(addressOption), addressText));
+        return false;
+    }
+    target = *address;
+
+    if (parser.isSet(codeName)) {
+        if (manual) {
+            usageError(tr("--code has no use with --manual, which upgrades a power supply in "
+                          "recovery mode"));
+            return false;
+        }
+        static const QRegularExpression codePattern(QStringLiteral("^[0-9A-F]{4}$"));
+        const QString value = parser.value(codeName);
+        if (!codePattern.match(value).hasMatch()) {
+            usageError(tr("--code: '%1' is not four upper-case hexadecimal digits").arg(value));
+            return false;
+        }
+        code = value;
+    }
+
+    // Options of the scan are refused where nothing is scanned, rather than silently dropped.
+    if (!scansFirst()) {
+        const QString reason =
+                manual ? tr("--manual upgrades without a scan") : tr("--code skips the scan");
+        QStringList given;
+        if (parser.isSet(interfaceName))
+            given << dashed(interfaceName);
+        if (unicast)
+            given << dashed(unicastName);
+        if (parser.isSet(scanTimeName))
+            given << dashed(scanTimeName);
+        if (!given.isEmpty()) {
+            usageError(tr("%1 has no use here: %2").arg(given.first(), reason));
+            return false;
+        }
+    }
+    return readUpgradeTimeout(parser);
+}
+
+bool CliOptions::readUpgradeTimeout(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(timeoutName))
+        return true;
+    const QString value = parser.value(timeoutName);
+    bool ok = false;
+    const int ms = value.toInt(&ok);
+    if (!ok || ms < 1 || ms > ConfigKeys::maxUpdateTimeout) {
+        usageError(tr("--timeout: '%1' is not a number of milliseconds from 1 to %2")
+                           .arg(value)
+                           .arg(ConfigKeys::maxUpdateTimeout));
+        return false;
+    }
+    updateTimeout = ms;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "appconfig.h"
 #include "changenetworkconfiguration.h"
 #include "client.h"
+#include "cliupgrade.h"
 #include "deviceformat.h"
 #include "discoveryprotocol.h"
 #include "interfaceformat.h"
@@ -10,6 +11,8 @@
 #include "textoutput.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -70,6 +73,11 @@ void CliRunner::setProgressShown(bool shown)
     m_progressShown = shown;
 }
 
+void CliRunner::setUpgradeTiming(const firmwareUpgrade::Timing &timing)
+{
+    m_upgradeTiming = timing;
+}
+
 bool CliRunner::standardErrorIsTerminal()
 {
 #ifdef Q_OS_WIN
@@ -115,16 +123,13 @@ int CliRunner::run(const QStringList &arguments)
         break;
     }
 
-    QList<interfaces_t> interfaces = m_interfaceSource();
-    QString unknown;
-    if (!options.interfaceNames.isEmpty() &&
-        !selectInterfaces(interfaces, options.interfaceNames, &unknown)) {
-        const QStringList known = distinctNames(interfaces, false);
-        return usageError(
-                tr("--interface: no interface is named '%1' (there are: %2)")
-                        .arg(unknown,
-                             known.isEmpty() ? tr("none") : known.join(QStringLiteral(", "))));
-    }
+    // An upgrade looks at the interfaces only when it scans.
+    if (options.command == CliOptions::Command::Upgrade)
+        return runUpgrade(options);
+
+    QList<interfaces_t> interfaces;
+    if (!takeInterfaces(options, interfaces))
+        return CliExit::usage;
 
     switch (options.command) {
     case CliOptions::Command::Scan:
@@ -133,10 +138,25 @@ int CliRunner::run(const QStringList &arguments)
         return runInterfaces(options, interfaces);
     case CliOptions::Command::SetNetwork:
         return runSetNetwork(options, interfaces);
+    case CliOptions::Command::Upgrade:
     case CliOptions::Command::None:
         break;
     }
     return usageError(tr("no command given"));
+}
+
+bool CliRunner::takeInterfaces(const CliOptions &options, QList<interfaces_t> &interfaces)
+{
+    interfaces = m_interfaceSource();
+    QString unknown;
+    if (options.interfaceNames.isEmpty() ||
+        selectInterfaces(interfaces, options.interfaceNames, &unknown))
+        return true;
+    const QStringList known = distinctNames(interfaces, false);
+    usageError(
+            tr("--interface: no interface is named '%1' (there are: %2)")
+                    .arg(unknown, known.isEmpty() ? tr("none") : known.join(QStringLiteral(", "))));
+    return false;
 }
 
 int CliRunner::report(const QString &reason, int status)
@@ -192,6 +212,25 @@ int CliRunner::runScan(const CliOptions &options, QList<interfaces_t> interfaces
 {
     // The window's settings, read and never written: options hold for this run only.
     const AppConfig config;
+    const std::optional<QList<Device_t>> devices = scanDevices(options, interfaces, config);
+    if (!devices)
+        return failure(tr("nothing to scan: no network interface is selected and unicast is off"));
+
+    switch (options.format) {
+    case CliOptions::Format::Json:
+        return writeResult(DeviceFormat::toJson(*devices));
+    case CliOptions::Format::Csv:
+        return writeResult(DeviceFormat::toCsv(*devices));
+    case CliOptions::Format::Table:
+        break;
+    }
+    return writeResult(DeviceFormat::toTable(*devices));
+}
+
+std::optional<QList<Device_t>> CliRunner::scanDevices(const CliOptions &options,
+                                                      const QList<interfaces_t> &interfaces,
+                                                      const AppConfig &config)
+{
     Client client;
     client.scanTime = options.scanTime.value_or(config.scanTime());
     client.sendUnicast = options.unicast || config.sendUnicast();
@@ -203,7 +242,7 @@ int CliRunner::runScan(const CliOptions &options, QList<interfaces_t> interfaces
     client.waitConnected = config.waitConnected();
 
     if (!anySelected(interfaces) && !client.sendUnicast)
-        return failure(tr("nothing to scan: no network interface is selected and unicast is off"));
+        return std::nullopt;
 
     m_progressShownPercent = -1;
     // The engine reads replies only while this receiver lets events run.
@@ -213,16 +252,7 @@ int CliRunner::runScan(const CliOptions &options, QList<interfaces_t> interfaces
     });
     const QList<Device_t> devices = client.scan(interfaces);
     client.clearDevices();
-
-    switch (options.format) {
-    case CliOptions::Format::Json:
-        return writeResult(DeviceFormat::toJson(devices));
-    case CliOptions::Format::Csv:
-        return writeResult(DeviceFormat::toCsv(devices));
-    case CliOptions::Format::Table:
-        break;
-    }
-    return writeResult(DeviceFormat::toTable(devices));
+    return devices;
 }
 
 int CliRunner::runInterfaces(const CliOptions &options, const QList<interfaces_t> &interfaces)
@@ -309,4 +339,80 @@ int CliRunner::runSetNetwork(const CliOptions &options, const QList<interfaces_t
                                     QHostAddress(*gateway).toString(),
                                     options.dhcp ? tr("on") : tr("off"),
                                     ways.join(tr(" and "))));
+}
+
+int CliRunner::runUpgrade(const CliOptions &options)
+{
+    // Checked before anything is scanned or sent; the procedures would find out only after
+    // talking to the instrument.
+    const QString &path = options.firmwarePath;
+    if (!QFileInfo(path).isFile())
+        return failure(tr("--file: '%1' is not a file").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(tr("--file: '%1' cannot be read: %2").arg(path, file.errorString()));
+    file.close();
+
+    // The window's settings, read and never written: options hold for this run only.
+    const AppConfig config;
+    const QString address = options.target.toString();
+    QString code = options.code;
+    if (options.scansFirst()) {
+        QList<interfaces_t> interfaces;
+        if (!takeInterfaces(options, interfaces))
+            return CliExit::usage;
+        const std::optional<QList<Device_t>> devices = scanDevices(options, interfaces, config);
+        if (!devices) {
+            return failure(tr("%1: not found, nothing was scanned: no network interface is "
+                              "selected and unicast is off (give --code to upgrade without a "
+                              "scan)")
+                                   .arg(address));
+        }
+        QList<Device_t> matches;
+        for (const Device_t &device : *devices) {
+            if (changeNetworkConfiguration::parseAddressText(device.ipAddress) ==
+                options.target.toIPv4Address())
+                matches << device;
+        }
+        if (matches.isEmpty()) {
+            return failure(tr("%1: not found, the scan found no instrument at this address "
+                              "(%2 elsewhere)")
+                                   .arg(address)
+                                   .arg(devices->size()));
+        }
+        // Two instruments on one address: a connection would reach either of them.
+        if (matches.size() > 1) {
+            QStringList macs;
+            for (const Device_t &device : qAsConst(matches))
+                macs << device.macAddress;
+            return failure(tr("%1: %2 instruments answer at this address (%3); nothing was sent")
+                                   .arg(address)
+                                   .arg(matches.size())
+                                   .arg(macs.join(QStringLiteral(", "))));
+        }
+        code = matches.first().code;
+    }
+
+    CliUpgrade upgrade(m_out, m_err);
+    upgrade.setProgressShown(m_progressShown);
+    if (m_upgradeTiming)
+        upgrade.setTiming(*m_upgradeTiming);
+    const int timeoutMs = options.updateTimeout.value_or(config.updateTimeout());
+    const CliUpgrade::Outcome outcome =
+            options.manual ? upgrade.upgradeManual(path, address, timeoutMs)
+                           : upgrade.upgradeDevice(path, code, address, timeoutMs);
+    switch (outcome) {
+    case CliUpgrade::Outcome::Completed:
+        break;
+    case CliUpgrade::Outcome::Failed:
+        return failure(tr("the upgrade of %1 failed; the log says why").arg(address));
+    case CliUpgrade::Outcome::NoOutcome:
+        return failure(tr("the upgrade of %1 ended without a result").arg(address));
+    }
+    // The status tells the upgrade's outcome, also when its log was lost.
+    if (m_out.status() != QTextStream::Ok)
+        return report(
+                tr("the upgrade of %1 completed, but its log could not be written").arg(address),
+                CliExit::success);
+    return CliExit::success;
 }

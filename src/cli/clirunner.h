@@ -1,6 +1,8 @@
 #pragma once
 
 #include "clioptions.h"
+#include "device.h"
+#include "firmwareupgrade.h"
 #include "interfaces.h"
 
 #include <QList>
@@ -10,11 +12,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 class QTextStream;
 QT_END_NAMESPACE
 
+class AppConfig;
 class changeNetworkConfiguration;
 
 // Runs one lumetra-cli command line: results on the output stream, reasons and progress on the
@@ -36,8 +40,11 @@ public:
     void setInterfaceSource(InterfaceSource source);
     // A plain changeNetworkConfiguration by default; tests watch what would be sent.
     void setSenderFactory(SenderFactory factory);
-    // Progress of a scan on the error stream; main() turns it on for a terminal only.
+    // Progress of a scan or an upgrade on the error stream; main() turns it on for a terminal
+    // only.
     void setProgressShown(bool shown);
+    // The upgrade procedures' fixed waits; tests shorten them.
+    void setUpgradeTiming(const firmwareUpgrade::Timing &timing);
 
     static bool standardErrorIsTerminal();
 
@@ -50,6 +57,15 @@ private:
     int runScan(const CliOptions &options, QList<interfaces_t> interfaces);
     int runInterfaces(const CliOptions &options, const QList<interfaces_t> &interfaces);
     int runSetNetwork(const CliOptions &options, const QList<interfaces_t> &interfaces);
+    int runUpgrade(const CliOptions &options);
+
+    // The host's interfaces with the --interface selection; false, with the usage error
+    // reported, for a name that no interface carries.
+    bool takeInterfaces(const CliOptions &options, QList<interfaces_t> &interfaces);
+    // One scan as the window runs it; nothing when there is nothing to scan.
+    std::optional<QList<Device_t>> scanDevices(const CliOptions &options,
+                                               const QList<interfaces_t> &interfaces,
+                                               const AppConfig &config);
 
     // The reason on one line of the error stream; returns the status.
     int report(const QString &reason, int status);
@@ -63,6 +79,7 @@ private:
     InterfaceSource m_interfaceSource;
     SenderFactory m_senderFactory;
     bool m_progressShown = false;
+    std::optional<firmwareUpgrade::Timing> m_upgradeTiming;
     int m_progressSteps = 0;
     int m_progressShownPercent = -1;
     QString m_errorPrefix;

@@ -46,6 +46,18 @@ QString TextOutput::printable(const QString &text)
     return result;
 }
 
+QString TextOutput::logLines(const QString &message)
+{
+    QStringList lines = message.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString &line = lines[i];
+        if (i + 1 < lines.size() && line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        line = printable(line);
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 QString TextOutput::table(const QStringList &headers, const QList<QStringList> &rows)
 {
     QList<QStringList> cells{headers};

@@ -18,6 +18,10 @@ public:
     // move the cursor or recolour a terminal.
     static QString printable(const QString &text);
 
+    // One log message as it shows in the window's log: its line breaks kept (CR LF as one), every
+    // other control character written as \xNN, and a line end after its last line.
+    static QString logLines(const QString &message);
+
     // Columns padded to their widest cell, two spaces apart; every cell made printable.
     static QString table(const QStringList &headers, const QList<QStringList> &rows);
 };

@@ -13,6 +13,7 @@
 #include "newnetwsettings.h"
 #include "settings.h"
 #include "uiresources.h"
+#include "updatepage.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -42,7 +43,7 @@ const char aboutPath[] = ":/files/resources/about";
 const char previousInstallationFolder[] = "Quorvix/Lumetra";
 
 enum MainPage { DevicePage = 0, HomePage = 1 };
-enum RightPage { UpdatePage = 0, InfoPage = 1, ConfigurePage = 2 };
+enum RightPage { FirmwareUpdatePage = 0, InfoPage = 1, ConfigurePage = 2 };
 enum DeviceColumn {
     SelectionColumn = 0,
     IconColumn = 1,
@@ -198,6 +199,8 @@ MainWindow::MainWindow(QWidget *parent)
     const QList<QPushButton *> buttons = findChildren<QPushButton *>();
     for (QPushButton *button : buttons)
         button->installEventFilter(this);
+    updatePageUnit = new UpdatePage(
+            {this, ui, config, deviceList, selectedDevices, updateTimeout, fwDefaultDir}, this);
 
     client->scanTime = config.scanTime();
     client->sendUnicast = config.sendUnicast();
@@ -282,6 +285,17 @@ MainWindow::MainWindow(QWidget *parent)
             &QAction::triggered,
             this,
             &MainWindow::onShowAdvancedNetwConf);
+
+    connect(ui->updateBtn, &QPushButton::released, this, &MainWindow::onShowPageFwUpgrade);
+    connect(ui->chooseFirmwareBtn, &QPushButton::released, this, &MainWindow::onChooseFirmware);
+    connect(ui->chooseFirmware2Btn, &QPushButton::released, this, &MainWindow::onChooseFirmware);
+    connect(ui->lineEditFirmware1, &QLineEdit::textChanged, this, &MainWindow::onCheckFirmwarePath);
+    connect(ui->lineEditFirmware2, &QLineEdit::textChanged, this, &MainWindow::onCheckFirmwarePath);
+    // Clicked, not released: a press dragged off an update button must not flash an instrument.
+    connect(ui->updateFwBtn, &QPushButton::clicked, this, &MainWindow::onButtonUpFwPressed);
+    connect(ui->updateFw2Btn, &QPushButton::clicked, this, &MainWindow::onButtonUpFwPressed2);
+    connect(ui->checkBoxManualIP, &QCheckBox::stateChanged, this, &MainWindow::onEnableManualIP);
+    connect(ui->dowloadLog, &QPushButton::released, this, &MainWindow::onDownloadLog);
 
     // The pages rely on this order of the selection handlers.
     connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onWriteAddInfo);
@@ -378,11 +392,11 @@ void MainWindow::setUpdateControlsEnabled(bool enabled)
 void MainWindow::showRightPage(int page)
 {
     ui->infoBtn->setEnabled(page != InfoPage);
-    ui->updateBtn->setEnabled(page != UpdatePage);
+    ui->updateBtn->setEnabled(page != FirmwareUpdatePage);
     ui->configBtn->setEnabled(page != ConfigurePage);
-    highlightPageButtons(page == InfoPage, page == UpdatePage, page == ConfigurePage);
+    highlightPageButtons(page == InfoPage, page == FirmwareUpdatePage, page == ConfigurePage);
     ui->stackedWidgetPageRight->setCurrentIndex(page);
-    ui->tableWidgetDeviceFirstTable->setColumnHidden(SelectionColumn, page != UpdatePage);
+    ui->tableWidgetDeviceFirstTable->setColumnHidden(SelectionColumn, page != FirmwareUpdatePage);
 }
 
 void MainWindow::onShowAdditionalInfoPage()
@@ -517,7 +531,7 @@ void MainWindow::fillDeviceTable(int count)
         table->setCellWidget(row, SelectionColumn, checkBox);
         for (int column = 0; column < int(std::size(items)); ++column)
             table->setItem(row, column, items[column]);
-        // The update page connects the box's state change to its queue (onSelectedtoUpdate).
+        connect(checkBox, &QCheckBox::stateChanged, this, &MainWindow::onSelectedtoUpdate);
     }
 
     table->setSortingEnabled(true);
@@ -604,15 +618,95 @@ void MainWindow::onChangeFilterLabel()
                 ui->comboBoxDeviceFilter->setCurrentIndex(group - 1);
         }
     }
-    // The update page's updateFirmwareFilter() follows here.
+    updateFirmwareFilter();
 }
 
-// The update page completes this with the selectors of the current device (the driver's two
-// processors); until then it keeps the start-up state: one selector, "Select Firmware".
+// ---- update page (its logic is UpdatePage's)
+
+void MainWindow::onShowPageFwUpgrade()
+{
+    updatePageUnit->showPage();
+    showRightPage(FirmwareUpdatePage);
+}
+
+void MainWindow::onChooseFirmware()
+{
+    updatePageUnit->chooseFirmware(sender());
+}
+
+void MainWindow::onCheckFirmwarePath()
+{
+    updatePageUnit->checkFirmwarePath(sender());
+}
+
+void MainWindow::onButtonUpFwPressed()
+{
+    updatePageUnit->updatePressed();
+}
+
+void MainWindow::onButtonUpFwPressed2()
+{
+    updatePageUnit->updatePressed2();
+}
+
+void MainWindow::onEnableManualIP()
+{
+    updatePageUnit->enableManualIp();
+}
+
+void MainWindow::onSelectedtoUpdate()
+{
+    updatePageUnit->selectedToUpdate();
+}
+
+void MainWindow::onWriteFwUpLog(QString message)
+{
+    updatePageUnit->writeLog(message);
+}
+
+void MainWindow::onChangeFwProgressBar(int value)
+{
+    updatePageUnit->changeProgressBar(value);
+}
+
+void MainWindow::onRemoveSelectedDev(int index)
+{
+    updatePageUnit->removeSelectedDevice(index);
+}
+
+void MainWindow::onStopUpdateProcedure()
+{
+    updatePageUnit->stopUpdateProcedure();
+}
+
+void MainWindow::onUpdateNextDevice()
+{
+    updatePageUnit->updateNextDevice();
+}
+
+void MainWindow::onDownloadLog()
+{
+    updatePageUnit->downloadLog();
+}
+
+void MainWindow::startFirmwareUpdate(const QString &firmwarePath)
+{
+    updatePageUnit->startFirmwareUpdate(firmwarePath);
+}
+
+void MainWindow::lockIncompatibleSelections()
+{
+    updatePageUnit->lockIncompatibleSelections();
+}
+
 void MainWindow::updateFirmwareSelectors()
 {
-    ui->widgetFirmware2->hide();
-    ui->selectFirmwareLabel_4->setText(tr("Select Firmware"));
+    updatePageUnit->updateFirmwareSelectors();
+}
+
+void MainWindow::updateFirmwareFilter()
+{
+    updatePageUnit->updateFirmwareFilter();
 }
 
 // ---- information page and web interface

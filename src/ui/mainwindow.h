@@ -24,6 +24,7 @@ QT_END_NAMESPACE
 
 class Client;
 class NetworkInterfaces;
+class UpdatePage;
 class changeNetworkConfiguration;
 
 // The application's main window: the start page, the device table with the information,
@@ -63,6 +64,9 @@ public:
     // gateway), reports the outcome and rescans.
     void applyConfigurationTable(const QList<QStringList> &rows);
 
+    // The firmware update page's logic, with the seams that tests replace (its file dialogs).
+    UpdatePage *updatePage() const { return updatePageUnit; }
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
@@ -80,6 +84,19 @@ public slots:
     void onShowDeviceNetwSet();
     void onShowAdvancedNetwConf();
     void onChangeTableNetwSetState();
+    void onShowPageFwUpgrade();
+    void onChooseFirmware();
+    void onButtonUpFwPressed();
+    void onButtonUpFwPressed2();
+    void onStopUpdateProcedure();
+    void onWriteFwUpLog(QString message);
+    void onChangeFwProgressBar(int value);
+    void onSelectedtoUpdate();
+    void onEnableManualIP();
+    void onUpdateNextDevice();
+    void onCheckFirmwarePath();
+    void onRemoveSelectedDev(int index);
+    void onDownloadLog();
     void onOpenWebInterface();
     void onShowWebInterface();
     void onShowChangelog();
@@ -105,7 +122,10 @@ private:
     void setConfigValue(int row, const QString &text, bool greyed);
     void commitConfigEdits();
     QCheckBox *dhcpCheckBox() const;
+    void startFirmwareUpdate(const QString &firmwarePath);
+    void lockIncompatibleSelections();
     void updateFirmwareSelectors();
+    void updateFirmwareFilter();
     void showTextDialog(const QString &resourcePath, const QString &title);
     void checkPreviousInstallation();
 
@@ -121,6 +141,7 @@ private:
     UrlOpener urlOpener;
     Scanner scanner;
     SenderFactory senderFactory;
+    UpdatePage *updatePageUnit = nullptr;
 
     QList<Device_t> deviceList;
     QList<bool> selectedDevices;

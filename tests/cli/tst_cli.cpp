@@ -502,6 +502,11 @@ void tst_Cli::exitStatuses_data()
                            "192.168.0.1"}
             << 2 << "";
     QTest::newRow("scan with a bad format") << QStringList{"scan", "--format", "xml"} << 2 << "";
+    QTest::newRow("upgrade help") << QStringList{"upgrade", "--help"} << 0
+                                  << "Usage: lumetra-cli upgrade [options]";
+    QTest::newRow("upgrade with a bad code")
+            << QStringList{"upgrade", "--file", "ps.updt", "--ip", "192.168.0.10", "--code", "1f80"}
+            << 2 << "";
 }
 
 void tst_Cli::exitStatuses()

@@ -18,6 +18,8 @@ private slots:
     void scanDefaults();
     void setNetworkValues();
     void setNetworkDefaults();
+    void upgradeValues_data();
+    void upgradeValues();
     void commandHelpNamesTheCommand_data();
     void commandHelpNamesTheCommand();
 };
@@ -148,6 +150,87 @@ void tst_CliOptions::parse_data()
             << C::SetNetwork << "'instrument'";
     QTest::newRow("set-network, format") << setNetwork + QStringList{"--format", "json"}
                                          << R::UsageError << C::SetNetwork << "format";
+
+    const QStringList upgrade = {"upgrade", "--file", "ps.updt", "--ip", "192.168.0.10"};
+    const QStringList manual = {"upgrade", "--file", "ps.updt", "--manual", "192.168.0.10"};
+    QTest::newRow("upgrade by address") << upgrade << R::Run << C::Upgrade << "";
+    QTest::newRow("upgrade by address and code") << upgrade + QStringList{"--code", "1F80"}
+                                                 << R::Run << C::Upgrade << "";
+    QTest::newRow("upgrade at the manual address") << manual << R::Run << C::Upgrade << "";
+    QTest::newRow("upgrade, scan options with a scan")
+            << upgrade + QStringList{"--interface", "lab0", "--unicast", "10.0.0.1", "10.0.0.9",
+                                     "--scan-time", "300"}
+            << R::Run << C::Upgrade << "";
+    QTest::newRow("upgrade, longest timeout") << upgrade + QStringList{"--timeout", "999000"}
+                                              << R::Run << C::Upgrade << "";
+    QTest::newRow("upgrade --help") << QStringList{"upgrade", "--help"} << R::Help << C::Upgrade
+                                    << "";
+    QTest::newRow("upgrade without --file")
+            << QStringList{"upgrade", "--ip", "192.168.0.10"} << R::UsageError << C::Upgrade
+            << "--file is missing";
+    QTest::newRow("upgrade with both --ip and --manual")
+            << upgrade + QStringList{"--manual", "192.168.0.11"} << R::UsageError << C::Upgrade
+            << "--ip and --manual exclude each other";
+    QTest::newRow("upgrade with neither --ip nor --manual")
+            << QStringList{"upgrade", "--file", "ps.updt"} << R::UsageError << C::Upgrade
+            << "--ip or --manual is missing";
+    QTest::newRow("upgrade, code in lower case") << upgrade + QStringList{"--code", "1f80"}
+                                                 << R::UsageError << C::Upgrade
+                                                 << "--code: '1f80'";
+    QTest::newRow("upgrade, code of three digits") << upgrade + QStringList{"--code", "110"}
+                                                   << R::UsageError << C::Upgrade << "'110'";
+    QTest::newRow("upgrade, code of five digits") << upgrade + QStringList{"--code", "11000"}
+                                                  << R::UsageError << C::Upgrade << "'11000'";
+    QTest::newRow("upgrade, code not hexadecimal") << upgrade + QStringList{"--code", "11G0"}
+                                                   << R::UsageError << C::Upgrade << "'11G0'";
+    QTest::newRow("upgrade, empty code") << upgrade + QStringList{"--code", ""}
+                                         << R::UsageError << C::Upgrade << "--code: ''";
+    QTest::newRow("upgrade, code with --manual") << manual + QStringList{"--code", "1F80"}
+                                                 << R::UsageError << C::Upgrade
+                                                 << "--code has no use with --manual";
+    QTest::newRow("upgrade, address shorthand")
+            << QStringList{"upgrade", "--file", "ps.updt", "--ip", "192.168.1"}
+            << R::UsageError << C::Upgrade << "--ip: '192.168.1' is not the IPv4 address";
+    QTest::newRow("upgrade, address a host name")
+            << QStringList{"upgrade", "--file", "ps.updt", "--ip", "instrument.lab"}
+            << R::UsageError << C::Upgrade << "'instrument.lab'";
+    QTest::newRow("upgrade, address hexadecimal")
+            << QStringList{"upgrade", "--file", "ps.updt", "--ip", "0x7f.0.0.1"}
+            << R::UsageError << C::Upgrade << "'0x7f.0.0.1'";
+    QTest::newRow("upgrade, address IPv6")
+            << QStringList{"upgrade", "--file", "ps.updt", "--ip", "::1"} << R::UsageError
+            << C::Upgrade << "'::1'";
+    QTest::newRow("upgrade, address 0.0.0.0, the host itself")
+            << QStringList{"upgrade", "--file", "ps.updt", "--ip", "0.0.0.0"} << R::UsageError
+            << C::Upgrade << "'0.0.0.0'";
+    QTest::newRow("upgrade, manual address the limited broadcast")
+            << QStringList{"upgrade", "--file", "ps.updt", "--manual", "255.255.255.255"}
+            << R::UsageError << C::Upgrade << "--manual: '255.255.255.255'";
+    QTest::newRow("upgrade, manual address multicast")
+            << QStringList{"upgrade", "--file", "ps.updt", "--manual", "224.0.0.1"}
+            << R::UsageError << C::Upgrade << "--manual: '224.0.0.1'";
+    QTest::newRow("upgrade, timeout 0") << upgrade + QStringList{"--timeout", "0"}
+                                        << R::UsageError << C::Upgrade << "--timeout: '0'";
+    QTest::newRow("upgrade, timeout 999001") << upgrade + QStringList{"--timeout", "999001"}
+                                             << R::UsageError << C::Upgrade << "'999001'";
+    QTest::newRow("upgrade, timeout not a number") << upgrade + QStringList{"--timeout", "2m"}
+                                                   << R::UsageError << C::Upgrade << "'2m'";
+    QTest::newRow("upgrade, --file twice") << upgrade + QStringList{"--file", "other.updt"}
+                                           << R::UsageError << C::Upgrade
+                                           << "--file is given more than once";
+    QTest::newRow("upgrade, --interface with --code")
+            << upgrade + QStringList{"--code", "1100", "--interface", "lab0"} << R::UsageError
+            << C::Upgrade << "--interface has no use here: --code skips the scan";
+    QTest::newRow("upgrade, --scan-time with --code")
+            << upgrade + QStringList{"--code", "1100", "--scan-time", "300"} << R::UsageError
+            << C::Upgrade << "--scan-time has no use here";
+    QTest::newRow("upgrade, --unicast with --manual")
+            << manual + QStringList{"--unicast", "10.0.0.1", "10.0.0.9"} << R::UsageError
+            << C::Upgrade << "--unicast has no use here: --manual upgrades without a scan";
+    QTest::newRow("upgrade, format") << upgrade + QStringList{"--format", "json"}
+                                     << R::UsageError << C::Upgrade << "format";
+    QTest::newRow("upgrade, stray argument") << upgrade + QStringList{"now"} << R::UsageError
+                                             << C::Upgrade << "'now'";
 }
 
 void tst_CliOptions::parse()
@@ -235,6 +318,51 @@ void tst_CliOptions::setNetworkDefaults()
     QVERIFY(options.interfaceNames.isEmpty());
 }
 
+void tst_CliOptions::upgradeValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("timeout"); // 0: from the settings
+    QTest::addColumn<bool>("scansFirst");
+
+    QTest::newRow("by address: the scan finds the code")
+            << QStringList{"--ip", "10.20.0.10"} << "10.20.0.10" << false << "" << 0 << true;
+    QTest::newRow("by address and code: no scan")
+            << QStringList{"--ip", "10.20.0.10", "--code", "2100", "--timeout", "5000"}
+            << "10.20.0.10" << false << "2100" << 5000 << false;
+    QTest::newRow("manual address: no scan") << QStringList{"--manual=192.168.0.10"}
+                                             << "192.168.0.10" << true << "" << 0 << false;
+    QTest::newRow("address written with leading zeros")
+            << QStringList{"--ip", "010.020.000.010"} << "10.20.0.10" << false << "" << 0
+            << true;
+}
+
+void tst_CliOptions::upgradeValues()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, target);
+    QFETCH(bool, manual);
+    QFETCH(QString, code);
+    QFETCH(int, timeout);
+    QFETCH(bool, scansFirst);
+
+    CliOptions options;
+    QCOMPARE(options.parse(QStringList{"lumetra-cli", "upgrade", "--file", "fw/ps 1.updt"}
+                           + arguments),
+             CliOptions::Result::Run);
+    QCOMPARE(options.firmwarePath, QStringLiteral("fw/ps 1.updt"));
+    QCOMPARE(options.target, QHostAddress(target));
+    QCOMPARE(options.manual, manual);
+    QCOMPARE(options.code, code);
+    QCOMPARE(options.updateTimeout,
+             timeout > 0 ? std::optional<int>(timeout) : std::optional<int>());
+    QCOMPARE(options.scansFirst(), scansFirst);
+    QVERIFY(!options.unicast);
+    QVERIFY(!options.scanTime.has_value());
+}
+
 void tst_CliOptions::commandHelpNamesTheCommand_data()
 {
     QTest::addColumn<QString>("command");
@@ -246,6 +374,9 @@ void tst_CliOptions::commandHelpNamesTheCommand_data()
     QTest::newRow("set-network") << "set-network"
                                  << QStringList{"--mac", "--ip", "--mask", "--gateway",
                                                 "--dhcp", "--to", "--interface"};
+    QTest::newRow("upgrade") << "upgrade"
+                             << QStringList{"--file", "--ip", "--manual", "--code", "--timeout",
+                                            "--interface", "--unicast", "--scan-time"};
 }
 
 void tst_CliOptions::commandHelpNamesTheCommand()

@@ -112,6 +112,9 @@ void tst_CliRunner::usageErrors_data()
             << "'eth7'";
     QTest::newRow("set-network with dhcp yes") << setNetwork + QStringList{"--dhcp", "yes"}
                                                << "lumetra-cli set-network: " << "'yes'";
+    QTest::newRow("upgrade without an address")
+            << QStringList{"upgrade", "--file", "ps.updt"} << "lumetra-cli upgrade: "
+            << "--ip or --manual is missing";
 }
 
 void tst_CliRunner::usageErrors()
@@ -140,6 +143,7 @@ void tst_CliRunner::helpGoesToStandardOutput_data()
                                 << "Usage: lumetra-cli interfaces";
     QTest::newRow("set-network, other options ignored")
             << QStringList{"set-network", "--ip", "x", "-h"} << "Usage: lumetra-cli set-network";
+    QTest::newRow("upgrade") << QStringList{"help", "upgrade"} << "Usage: lumetra-cli upgrade";
 }
 
 void tst_CliRunner::helpGoesToStandardOutput()

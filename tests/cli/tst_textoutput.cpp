@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-// CSV fields after RFC 4180, terminal-safe texts and aligned tables.
+// CSV fields after RFC 4180, terminal-safe texts, log lines and aligned tables.
 class tst_TextOutput : public QObject
 {
     Q_OBJECT
@@ -13,6 +13,8 @@ private slots:
     void csvRecordEndsWithCrLf();
     void printable_data();
     void printable();
+    void logLines_data();
+    void logLines();
     void tableAlignsColumns();
     void tableEscapesControlCharacters();
 };
@@ -71,6 +73,35 @@ void tst_TextOutput::printable()
     QFETCH(QString, shown);
 
     QCOMPARE(TextOutput::printable(text), shown);
+}
+
+void tst_TextOutput::logLines_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("lines");
+
+    QTest::newRow("one line") << "Try to connect..." << "Try to connect...\n";
+    QTest::newRow("empty message is an empty line") << "" << "\n";
+    QTest::newRow("leading line feed kept") << "\nFIRMWARE UPDATE..." << "\nFIRMWARE UPDATE...\n";
+    QTest::newRow("trailing line feed kept") << "Done!\n" << "Done!\n\n";
+    QTest::newRow("instrument reply with CR LF")
+            << "Device name: #VER:PS:2.14\r\n" << "Device name: #VER:PS:2.14\n\n";
+    QTest::newRow("installation output of two lines")
+            << "Installing\r\nstep 2\n" << "Installing\nstep 2\n\n";
+    QTest::newRow("bare CR escaped, it would overwrite the line")
+            << "abc\rxy" << "abc\\x0dxy\n";
+    QTest::newRow("CR at the end escaped") << "#AK\r" << "#AK\\x0d\n";
+    QTest::newRow("escape sequence") << "\x1b[2Jreason" << "\\x1b[2Jreason\n";
+    QTest::newRow("non-ASCII unchanged") << QString::fromUtf8("Grüße")
+                                         << QString::fromUtf8("Grüße\n");
+}
+
+void tst_TextOutput::logLines()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, lines);
+
+    QCOMPARE(TextOutput::logLines(message), lines);
 }
 
 void tst_TextOutput::tableAlignsColumns()

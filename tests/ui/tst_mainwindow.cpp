@@ -496,6 +496,9 @@ void tst_MainWindow::updateControlsLock()
 {
     QFETCH(bool, manualIp);
     child<QCheckBox>("checkBoxManualIP")->setChecked(manualIp);
+    // Ticking the manual address locks the table itself; enabled again, the table shows what
+    // the lock below leaves alone.
+    table()->setEnabled(true);
     const QStringList widgets = {"scanBtn",
                                  "infoBtn",
                                  "configBtn",

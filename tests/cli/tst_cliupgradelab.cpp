@@ -1,0 +1,241 @@
+#include "clirun.h"
+#include "labcontrol.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray scanSettings = "scanTime=200\nsendUnicast=false\nstartIp=192.168.0.1\n"
+                                "endIp=192.168.0.254\n";
+
+// Sectors 0 and 1, an S9 end record; checksums included.
+const QByteArray flashImage = "S1060000010203F3\r\n"
+                              "S307000100000405EE\r\n"
+                              "S9030000FC\r\n";
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QStringList texts(const QJsonArray &array)
+{
+    QStringList list;
+    for (const QJsonValue &value : array)
+        list << value.toString();
+    return list;
+}
+
+// Lines of the output in this order, others allowed between them.
+bool containsInOrder(const QStringList &output, const QStringList &lines)
+{
+    int from = 0;
+    for (const QString &line : lines) {
+        from = output.indexOf(line, from);
+        if (from < 0) {
+            qWarning("missing or out of order: \"%s\"", qPrintable(line));
+            return false;
+        }
+        ++from;
+    }
+    return true;
+}
+
+} // namespace
+
+// lumetra-cli upgrade run as a program inside a lab, against the simulator's instruments: the
+// code found by a scan or given, the procedures' log on standard output, what the instrument
+// received, and the settings file left as it was.
+class tst_CliUpgradeLab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void upgrade_data();
+    void upgrade();
+    void timeOutEndsTheUpgrade();
+
+private:
+    QTemporaryDir m_files;
+    QString m_psFile;
+    QString m_flashFile;
+    QByteArray m_psContent;
+    QScopedPointer<QTemporaryDir> m_config;
+};
+
+void tst_CliUpgradeLab::initTestCase()
+{
+    if (!LabControl::available())
+        QSKIP("runs only inside a lab network");
+    QVERIFY(QFile::exists(LUMETRA_CLI_PATH));
+    QVERIFY(m_files.isValid());
+    m_psContent = QByteArray(6 * 16384 + 7, '\0');
+    for (int i = 0; i < m_psContent.size(); ++i)
+        m_psContent[i] = char(i * 31 + i / 509);
+    m_psFile = m_files.filePath("ps.updt");
+    m_flashFile = m_files.filePath("image.flash");
+    for (const auto &[path, content] :
+         {std::pair(m_psFile, m_psContent), std::pair(m_flashFile, flashImage)}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+    }
+}
+
+void tst_CliUpgradeLab::init()
+{
+    m_config.reset(new QTemporaryDir);
+    QVERIFY(m_config->isValid());
+    QVERIFY(writeSettings(m_config->path(), scanSettings));
+    QVERIFY(LabControl::reset());
+}
+
+void tst_CliUpgradeLab::cleanup()
+{
+    if (QTest::currentTestFailed())
+        m_config->setAutoRemove(false);
+}
+
+void tst_CliUpgradeLab::upgrade_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "{ps}" and "{flash}" are the files
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines");     // on standard output, in this order
+    QTest::addColumn<QString>("reason");        // the line on standard error, if any
+    QTest::addColumn<bool>("scanned");
+    QTest::addColumn<QString>("instrument");    // whose firmware record is checked
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<bool>("uploaded");         // the whole power-supply file arrived
+
+    const QString banner = " ===  U P D A T E   T H E   D E V I C E  ===";
+    QTest::newRow("power supply found by the scan")
+            << QStringList{"--file", "{ps}", "--ip", "192.168.0.10"} << 0
+            << QStringList{banner, "Device IP: 192.168.0.10", "Try to connect...",
+                           "Device name: #VER:1100:1.00", "Fiwmware uploaded!",
+                           "Installing firmware", "Firmware Updated!",
+                           "FIRMWARE SUCCESSFULLY UPDATED!"}
+            << "" << true << "192.168.0.10" << QStringList{"VER", "MST", "MREBOOT"} << true;
+    QTest::newRow("power supply by code: no scan")
+            << QStringList{"--file", "{ps}", "--ip", "192.168.0.10", "--code", "1100"} << 0
+            << QStringList{banner, "Try to connect...", "FIRMWARE SUCCESSFULLY UPDATED!"} << ""
+            << false << "192.168.0.10" << QStringList{"VER", "MST", "MREBOOT"} << true;
+    QTest::newRow("installation refused: the instrument's reason")
+            << QStringList{"--file", "{ps}", "--ip", "192.168.0.11", "--code", "1100"} << 1
+            << QStringList{"Fiwmware uploaded!", "Update Socket Closed!",
+                           "CRITICAL: update error: flash checksum mismatch", "",
+                           "ERROR: Unexpected Error"}
+            << "the upgrade of 192.168.0.11 failed" << false << "192.168.0.11"
+            << QStringList{"VER", "MST"} << true;
+    QTest::newRow("manual address: no scan, no version check")
+            << QStringList{"--file", "{ps}", "--manual", "192.168.0.12"} << 0
+            << QStringList{banner, "Device IP: 192.168.0.12", "FIRMWARE UPDATE...",
+                           "FIRMWARE SUCCESSFULLY UPDATED!"}
+            << "" << false << "192.168.0.12" << QStringList{"MST", "MREBOOT"} << true;
+    QTest::newRow("beamline instrument found by the scan")
+            << QStringList{"--file", "{flash}", "--ip", "192.168.0.20"} << 0
+            << QStringList{"Try to connect...", "Device name: #VER:2100:1.00",
+                           "Erasing Sirelon memory...", "Programming Device memory...",
+                           "Remote update succesful!"}
+            << "" << true << "192.168.0.20" << QStringList{"VER", "EPCSER:0", "EPCSER:1", "EPCSWR"}
+            << false;
+    QTest::newRow("instrument without a command channel")
+            << QStringList{"--file", "{ps}", "--ip", "192.168.0.13"} << 1
+            << QStringList{"Try to connect...", "Device Unconnected! exit..."}
+            << "the upgrade of 192.168.0.13 failed" << true << "" << QStringList() << false;
+    QTest::newRow("no instrument at the address")
+            << QStringList{"--file", "{ps}", "--ip", "192.168.0.99"} << 1 << QStringList()
+            << "192.168.0.99: not found" << true << "" << QStringList() << false;
+    QTest::newRow("two instruments at one address")
+            << QStringList{"--file", "{ps}", "--ip", "192.168.0.30"} << 1 << QStringList()
+            << "192.168.0.30: 2 instruments answer at this address" << true << ""
+            << QStringList() << false;
+}
+
+void tst_CliUpgradeLab::upgrade()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, reason);
+    QFETCH(bool, scanned);
+    QFETCH(QString, instrument);
+    QFETCH(QStringList, commands);
+    QFETCH(bool, uploaded);
+
+    arguments.replaceInStrings("{ps}", m_psFile).replaceInStrings("{flash}", m_flashFile);
+    const QByteArray settings = readFile(settingsFile(m_config->path()));
+    const CliRun run = runCli(QStringList{"upgrade"} + arguments, m_config->path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, status);
+
+    const QStringList output = run.outText().split('\n');
+    QVERIFY2(containsInOrder(output, lines), run.out.constData());
+    if (lines.isEmpty())
+        QCOMPARE(run.out, QByteArray());
+    if (arguments.contains("--manual"))
+        QVERIFY(!output.contains("Try to connect..."));
+    // Not a terminal: no progress.
+    if (reason.isEmpty()) {
+        QCOMPARE(run.err, QByteArray());
+    } else {
+        QCOMPARE(run.errLines().size(), 1);
+        QVERIFY2(run.errLines().first().startsWith("lumetra-cli upgrade: " + reason),
+                 run.err.constData());
+    }
+
+    const QJsonObject stats = LabControl::stats();
+    QCOMPARE(stats.value("broadcastQueries").toObject().value("lab0").toInt(), scanned ? 1 : 0);
+    if (!instrument.isEmpty()) {
+        const QJsonObject record = LabControl::firmware(instrument);
+        QVERIFY2(!record.isEmpty(), qPrintable(instrument));
+        const QStringList received = texts(record.value("commands").toArray());
+        QVERIFY2(received.mid(0, commands.size()) == commands, qPrintable(received.join(',')));
+        const QJsonArray uploads = record.value("uploads").toArray();
+        QCOMPARE(uploads.size(), uploaded ? 1 : 0);
+        if (uploaded) {
+            QCOMPARE(uploads.at(0).toObject().value("bytes").toInt(), m_psContent.size());
+            QCOMPARE(uploads.at(0).toObject().value("sha256").toString(), sha256(m_psContent));
+        }
+        if (arguments.contains(m_flashFile)) {
+            QCOMPARE(record.value("erased").toArray(), (QJsonArray{0, 1}));
+            QCOMPARE(record.value("flashSha256").toString(), sha256(flashImage));
+        }
+    }
+    // Read, never written.
+    QCOMPARE(readFile(settingsFile(m_config->path())), settings);
+}
+
+void tst_CliUpgradeLab::timeOutEndsTheUpgrade()
+{
+    // The instrument never answers the status query; the option's time-out ends that wait, the
+    // upload stops after the piece in flight and the procedure reports the time-out.
+    const QByteArray settings = readFile(settingsFile(m_config->path()));
+    const CliRun run = runCli({"upgrade", "--file", m_psFile, "--ip", "192.168.0.14", "--code",
+                               "1100", "--timeout", "1500"},
+                              m_config->path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QStringList output = run.outText().split('\n');
+    QVERIFY2(containsInOrder(output, {"Fiwmware uploaded!", "Update Socket Closed!",
+                                      "CRITICAL: update error: Timeout Error!"}),
+             run.out.constData());
+    QCOMPARE(run.errLines().size(), 1);
+
+    const QJsonArray uploads = LabControl::firmware("192.168.0.14").value("uploads").toArray();
+    QCOMPARE(uploads.size(), 1);
+    QVERIFY(uploads.at(0).toObject().value("bytes").toInt() < m_psContent.size());
+    // The setting stays 120000: the option was for this run only.
+    QCOMPARE(readFile(settingsFile(m_config->path())), settings);
+    QVERIFY(settings.contains("timeout=120000"));
+}
+
+QTEST_GUILESS_MAIN(tst_CliUpgradeLab)
+#include "tst_cliupgradelab.moc"

@@ -1,0 +1,898 @@
+#include "mainwindow.h"
+#include "uitestsupport.h"
+
+#include "appconfig.h"
+#include "fakeinstrument.h"
+#include "updatepage.h"
+#include "updatequeue.h"
+#include "upgraderun.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+using UiTest::device;
+
+namespace {
+
+// Generous: a device at a fake peer takes well under a second.
+constexpr int queueTimeoutMs = 30000;
+
+const char psVersion[] = "#VER:PS:2.14\r\n";
+const char statusOff[] = "#MST:0\r\n";
+const char rebootAck[] = "#AK\r\n";
+const char installed[] = "#ACK\n";
+
+// A power supply that takes an upload and installs it.
+FakeInstrument::Script powerSupply()
+{
+    FakeInstrument::Script script;
+    script.replies = {{"VER", psVersion}, {"MST", statusOff}, {"MREBOOT", rebootAck}};
+    script.installOutput = {installed};
+    return script;
+}
+
+// An address where nothing listens: every connection is refused at once.
+FakeInstrument::Script switchedOff()
+{
+    FakeInstrument::Script script;
+    script.listenCommand = false;
+    script.listenUpload = false;
+    return script;
+}
+
+// One question of a file dialog.
+struct DialogCall
+{
+    QWidget *parent = nullptr;
+    QString caption;
+    QString dir;
+    QString filter;
+};
+
+// Answers a file dialog instead of a user and keeps what was asked.
+struct DialogRecorder
+{
+    UpdatePage::FileDialog seam()
+    {
+        return [this](QWidget *parent,
+                      const QString &caption,
+                      const QString &dir,
+                      const QString &filter) {
+            calls.append({parent, caption, dir, filter});
+            return answer ? answer(dir) : QString();
+        };
+    }
+
+    QList<DialogCall> calls;
+    std::function<QString(const QString &dir)> answer;
+};
+
+} // namespace
+
+// The update page of the main window: selection rules, file choice and filters, the queue of
+// workers against fake power supplies on loopback, progress and the saved log.
+class tst_UpdatePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void showPageResetsTheLog();
+    void selectionRules_data();
+    void selectionRules();
+    void manualModeUnticksAndLocksTheTable();
+    void finishedDeviceUnticksItsRowInASortedTable();
+    void driverShowsTheSecondSelector_data();
+    void driverShowsTheSecondSelector();
+    void fileFilterByDevice_data();
+    void fileFilterByDevice();
+    void fileFilterKeptWithoutCurrentItem();
+    void chooseFirmwareFillsTheSelector_data();
+    void chooseFirmwareFillsTheSelector();
+    void droppedFileBecomesItsPath_data();
+    void droppedFileBecomesItsPath();
+    void progressArithmetic_data();
+    void progressArithmetic();
+    void startRefused_data();
+    void startRefused();
+    void unfinishedPressStartsNothing_data();
+    void unfinishedPressStartsNothing();
+
+    void threePowerSuppliesInIndexOrder();
+    void failureKeepsTheRestQueued();
+    void secondSelectorStartsWithItsFile();
+    void idleAgainAfterAWorkerWithNothingToDo();
+    void nextDeviceWithoutAFileEndsTheLock();
+
+    void logSavedUnderTheProposedName();
+    void logThatCannotBeSavedIsReported();
+    void emptyLogOpensNoDialog();
+
+private:
+    template<typename T>
+    T *child(const char *name) const
+    {
+        T *widget = window->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qWarning("no child %s", name);
+        return widget;
+    }
+    QTableWidget *table() const { return child<QTableWidget>("tableWidgetDeviceFirstTable"); }
+    QStringList log() const
+    {
+        return child<QPlainTextEdit>("plainTextEditFirmware")
+                ->toPlainText()
+                .split(QLatin1Char('\n'));
+    }
+    int rowOfDevice(int index) const;
+    QCheckBox *box(int index) const;
+    void selectDevice(int index);
+    void showDevices(const QStringList &codes);
+    QString writeFirmwareFile(const QString &name, const QByteArray &bytes) const;
+    bool idle() const;
+
+    std::unique_ptr<UiTest::TemporaryHome> home;
+    std::unique_ptr<UiTest::MessageBoxRecorder> boxes;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<QTemporaryDir> files;
+    DialogRecorder openDialog;
+    DialogRecorder saveDialog;
+    int scans = 0;
+    QList<Device_t> rescanResult;
+};
+
+void tst_UpdatePage::initTestCase()
+{
+    home = std::make_unique<UiTest::TemporaryHome>();
+    QVERIFY(home->isValid());
+}
+
+void tst_UpdatePage::init()
+{
+    boxes = std::make_unique<UiTest::MessageBoxRecorder>();
+    window = UiTest::offlineWindow();
+    openDialog = DialogRecorder();
+    saveDialog = DialogRecorder();
+    window->updatePage()->setOpenFileDialog(openDialog.seam());
+    window->updatePage()->setSaveFileDialog(saveDialog.seam());
+    window->updatePage()->setWorkerTiming(quickTiming());
+    files = std::make_unique<QTemporaryDir>();
+    QVERIFY(files->isValid());
+    scans = 0;
+    rescanResult.clear();
+    child<QPushButton>("updateBtn")->click();
+    QCOMPARE(child<QStackedWidget>("stackedWidgetPageRight")->currentIndex(), 0);
+}
+
+void tst_UpdatePage::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    if (QTest::currentTestFailed())
+        files->setAutoRemove(false);
+    files.reset();
+    QDir(home->path() + QStringLiteral("/Downloads")).removeRecursively();
+}
+
+int tst_UpdatePage::rowOfDevice(int index) const
+{
+    for (int row = 0; row < table()->rowCount(); ++row) {
+        if (table()->item(row, 2)->data(Qt::UserRole).toInt() == index)
+            return row;
+    }
+    return -1;
+}
+
+QCheckBox *tst_UpdatePage::box(int index) const
+{
+    return qobject_cast<QCheckBox *>(table()->cellWidget(rowOfDevice(index), 0));
+}
+
+void tst_UpdatePage::selectDevice(int index)
+{
+    const int row = rowOfDevice(index);
+    QVERIFY(row >= 0);
+    table()->setCurrentCell(row, 2);
+    QCOMPARE(table()->currentRow(), row);
+}
+
+void tst_UpdatePage::showDevices(const QStringList &codes)
+{
+    QList<Device_t> list;
+    for (int i = 0; i < codes.size(); ++i)
+        list << device(codes.at(i), QStringLiteral("192.168.0.%1").arg(10 + i));
+    window->showDevices(list);
+}
+
+QString tst_UpdatePage::writeFirmwareFile(const QString &name, const QByteArray &bytes) const
+{
+    const QString path = files->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// Every control of the lock usable again.
+bool tst_UpdatePage::idle() const
+{
+    for (const char *name : {"scanBtn",
+                             "updateFwBtn",
+                             "updateFw2Btn",
+                             "chooseFirmwareBtn",
+                             "lineEditFirmware1",
+                             "checkBoxManualIP"}) {
+        if (!window->findChild<QWidget *>(QLatin1String(name))->isEnabled())
+            return false;
+    }
+    return window->findChild<QAction *>(QStringLiteral("actionNew_Scan"))->isEnabled();
+}
+
+// ---- page, selection and selectors
+
+void tst_UpdatePage::showPageResetsTheLog()
+{
+    window->onWriteFwUpLog(QStringLiteral("old line"));
+    window->onChangeFwProgressBar(50);
+    child<QCheckBox>("checkBoxManualIP")->setChecked(true);
+    child<QPushButton>("infoBtn")->click();
+    QVERIFY(table()->isColumnHidden(0));
+
+    child<QPushButton>("updateBtn")->click();
+    QCOMPARE(child<QStackedWidget>("stackedWidgetPageRight")->currentIndex(), 0);
+    QVERIFY(!table()->isColumnHidden(0));
+    QVERIFY(!child<QPushButton>("updateBtn")->isEnabled());
+    QVERIFY(!child<QPushButton>("updateBtn")->styleSheet().isEmpty());
+    QVERIFY(child<QPushButton>("infoBtn")->isEnabled());
+    QVERIFY(child<QPushButton>("configBtn")->isEnabled());
+    QVERIFY(!child<QCheckBox>("checkBoxManualIP")->isChecked());
+    QCOMPARE(child<QProgressBar>("progressBarFirmware")->value(), 0);
+    QVERIFY(child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText().isEmpty());
+}
+
+void tst_UpdatePage::selectionRules_data()
+{
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QList<int>>("tick");
+    QTest::addColumn<QList<int>>("untick");
+    QTest::addColumn<QList<bool>>("enabled");
+
+    const QStringList mixed = {"1900", "1100", "1900", "2100", "3100", "4200"};
+    QTest::newRow("at start: all but the current transducer")
+            << mixed << QList<int>() << QList<int>()
+            << QList<bool>{true, true, true, true, false, true};
+    QTest::newRow("1900 ticked: only its code stays")
+            << mixed << QList<int>{0} << QList<int>()
+            << QList<bool>{true, false, true, false, false, false};
+    QTest::newRow("two 1900 ticked: only its code stays")
+            << mixed << QList<int>{2, 0} << QList<int>()
+            << QList<bool>{true, false, true, false, false, false};
+    QTest::newRow("1900 unticked: all again but the current transducer")
+            << mixed << QList<int>{0} << QList<int>{0}
+            << QList<bool>{true, true, true, true, false, true};
+    QTest::newRow("driver ticked: every other row locked")
+            << QStringList{"1100", "4200", "4200", "2100"} << QList<int>{1} << QList<int>()
+            << QList<bool>{false, true, false, false};
+    QTest::newRow("bridge ticked: every other row locked")
+            << QStringList{"4100", "4100", "1100"} << QList<int>{1} << QList<int>()
+            << QList<bool>{false, true, false};
+}
+
+void tst_UpdatePage::selectionRules()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QList<int>, tick);
+    QFETCH(QList<int>, untick);
+    QFETCH(QList<bool>, enabled);
+
+    showDevices(codes);
+    // Sorted so that rows and device indices differ.
+    table()->sortItems(4, Qt::DescendingOrder);
+    for (int index : tick)
+        box(index)->setChecked(true);
+    for (int index : untick)
+        box(index)->setChecked(false);
+
+    QList<bool> actual;
+    for (int index = 0; index < codes.size(); ++index)
+        actual << box(index)->isEnabled();
+    QCOMPARE(actual, enabled);
+}
+
+void tst_UpdatePage::manualModeUnticksAndLocksTheTable()
+{
+    showDevices({"1100", "1100"});
+    box(0)->setChecked(true);
+    box(1)->setChecked(true);
+    auto *manual = child<QCheckBox>("checkBoxManualIP");
+    QVERIFY(child<QFrame>("frameDevIP")->isHidden());
+
+    manual->setChecked(true);
+    QVERIFY(!child<QFrame>("frameDevIP")->isHidden());
+    QVERIFY(!table()->isEnabled());
+    QVERIFY(!box(0)->isChecked());
+    QVERIFY(!box(1)->isChecked());
+
+    manual->setChecked(false);
+    QVERIFY(child<QFrame>("frameDevIP")->isHidden());
+    QVERIFY(table()->isEnabled());
+}
+
+// The worker names devices by index; the row that shows the device is found however the table
+// is sorted, and the queue flags follow.
+void tst_UpdatePage::finishedDeviceUnticksItsRowInASortedTable()
+{
+    showDevices({"1100", "1100", "1100", "1100", "1100", "1100"});
+    table()->sortItems(4, Qt::DescendingOrder);
+    QCOMPARE(rowOfDevice(4), 1);
+    QCOMPARE(rowOfDevice(1), 4);
+    box(4)->setChecked(true);
+    box(1)->setChecked(true);
+
+    window->onRemoveSelectedDev(4);
+    QVERIFY(!box(4)->isChecked());
+    QVERIFY(box(1)->isChecked());
+
+    window->onRemoveSelectedDev(1);
+    QVERIFY(!box(1)->isChecked());
+    // Nothing is left: the queue ends (no worker, which would need a firmware file).
+    window->setScanner([this](const QList<interfaces_t> &) {
+        ++scans;
+        return rescanResult;
+    });
+    window->onUpdateNextDevice();
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Information);
+    QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Firmware Upgrade"));
+    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("Device succesfuly updated!"));
+    QCOMPARE(scans, 1);
+}
+
+void tst_UpdatePage::driverShowsTheSecondSelector_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<QString>("firstLabel");
+
+    QTest::newRow("power supply: one selector") << "1100" << false << "Select Firmware";
+    QTest::newRow("driver: two processors") << "4200" << true << "Communication Firmware";
+    QTest::newRow("driver behind its bridge: two processors")
+            << "4100" << true << "Communication Firmware";
+    QTest::newRow("beamline: one selector") << "2100" << false << "Select Firmware";
+}
+
+void tst_UpdatePage::driverShowsTheSecondSelector()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, second);
+    QFETCH(QString, firstLabel);
+
+    showDevices({"4200", "1100", code});
+    selectDevice(0);
+    QVERIFY(!child<QWidget>("widgetFirmware2")->isHidden());
+    selectDevice(2);
+    QCOMPARE(!child<QWidget>("widgetFirmware2")->isHidden(), second);
+    QCOMPARE(child<QLabel>("selectFirmwareLabel_4")->text(), firstLabel);
+    if (second)
+        QCOMPARE(child<QLabel>("labelSelectFirmware2")->text(), QStringLiteral("Control Firmware"));
+}
+
+void tst_UpdatePage::fileFilterByDevice_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("filter");
+
+    const QString hex = QStringLiteral("Firmware files (*.hex);;All files (*.*)");
+    const QString flash = QStringLiteral("Firmware files (*.flash);;All files (*.*)");
+    const QString updt = QStringLiteral("Firmware files (*.updt);;All files (*.*)");
+    QTest::newRow("driver") << "4200" << hex;
+    QTest::newRow("driver's bridge") << "4100" << hex;
+    QTest::newRow("quench detector") << "1600" << flash;
+    QTest::newRow("power supply") << "1100" << updt;
+    QTest::newRow("power supply in recovery") << "1F80" << updt;
+    QTest::newRow("beamline") << "2100" << flash;
+    QTest::newRow("current transducer") << "3100"
+                                        << "All files (*.*)";
+    QTest::newRow("outside every family") << "6100"
+                                          << "All files (*.*)";
+}
+
+void tst_UpdatePage::fileFilterByDevice()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, filter);
+
+    // Another kind first, so the row's filter is its own.
+    showDevices({code == QLatin1String("3100") ? "4200" : "3100", code});
+    selectDevice(0);
+    selectDevice(1);
+    child<QPushButton>("chooseFirmwareBtn")->click();
+    QCOMPARE(openDialog.calls.size(), 1);
+    QCOMPARE(openDialog.calls.at(0).filter, filter);
+    QCOMPARE(UpdatePage::firmwareFileFilter(), filter);
+}
+
+void tst_UpdatePage::fileFilterKeptWithoutCurrentItem()
+{
+    showDevices({"2100", "4200"});
+    selectDevice(0);
+    table()->setCurrentItem(nullptr);
+    table()->clearSelection();
+    QVERIFY(!table()->currentItem());
+    window->onChangeFilterLabel();
+    child<QPushButton>("chooseFirmware2Btn")->click();
+    QCOMPARE(openDialog.calls.size(), 1);
+    QCOMPARE(openDialog.calls.at(0).filter,
+             QStringLiteral("Firmware files (*.flash);;All files (*.*)"));
+}
+
+void tst_UpdatePage::chooseFirmwareFillsTheSelector_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("lineEdit");
+    QTest::addColumn<QString>("other");
+
+    QTest::newRow("first selector") << "chooseFirmwareBtn"
+                                    << "lineEditFirmware1"
+                                    << "lineEditFirmware2";
+    QTest::newRow("second selector") << "chooseFirmware2Btn"
+                                     << "lineEditFirmware2"
+                                     << "lineEditFirmware1";
+}
+
+void tst_UpdatePage::chooseFirmwareFillsTheSelector()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, lineEdit);
+    QFETCH(QString, other);
+
+    QVERIFY(QDir(files->path()).mkpath(QStringLiteral("images")));
+    const QString chosen = writeFirmwareFile(QStringLiteral("images/ps.updt"), "image");
+    QVERIFY(!chosen.isEmpty());
+    auto *choose = window->findChild<QPushButton *>(button);
+    auto *edit = window->findChild<QLineEdit *>(lineEdit);
+    auto *progress = child<QProgressBar>("progressBarFirmware");
+
+    // Cancelled: nothing changes.
+    window->onWriteFwUpLog(QStringLiteral("earlier"));
+    window->onChangeFwProgressBar(50);
+    choose->click();
+    QCOMPARE(openDialog.calls.size(), 1);
+    QCOMPARE(openDialog.calls.at(0).parent, nullptr);
+    QCOMPARE(openDialog.calls.at(0).caption, QStringLiteral("Open Firmware File"));
+    QCOMPARE(openDialog.calls.at(0).dir, AppConfig().fwDefaultDir());
+    QVERIFY(edit->text().isEmpty());
+    QCOMPARE(progress->value(), 50);
+
+    openDialog.answer = [chosen](const QString &) { return chosen; };
+    choose->click();
+    QCOMPARE(edit->text(), chosen);
+    QVERIFY(window->findChild<QLineEdit *>(other)->text().isEmpty());
+    QCOMPARE(progress->value(), 0);
+    QVERIFY(child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText().isEmpty());
+    const QString folder = QFileInfo(chosen).absolutePath();
+    QCOMPARE(AppConfig().fwDefaultDir(), folder);
+
+    choose->click();
+    QCOMPARE(openDialog.calls.size(), 3);
+    QCOMPARE(openDialog.calls.at(2).dir, folder);
+
+    // The chooser of the other selector, or anything else, never fills this one.
+    window->onChooseFirmware();
+    QCOMPARE(openDialog.calls.size(), 3);
+}
+
+void tst_UpdatePage::droppedFileBecomesItsPath_data()
+{
+    QTest::addColumn<QString>("lineEdit");
+    QTest::addColumn<QString>("trailer");
+
+    QTest::newRow("first selector") << "lineEditFirmware1"
+                                    << "";
+    QTest::newRow("first selector, URL with a line end") << "lineEditFirmware1"
+                                                         << "\r\n";
+    QTest::newRow("second selector") << "lineEditFirmware2"
+                                     << "";
+}
+
+void tst_UpdatePage::droppedFileBecomesItsPath()
+{
+    QFETCH(QString, lineEdit);
+    QFETCH(QString, trailer);
+
+    QVERIFY(QDir(files->path()).mkpath(QStringLiteral("dropped here")));
+    const QString path = writeFirmwareFile(QStringLiteral("dropped here/ps 2.updt"), "image");
+    QVERIFY(!path.isEmpty());
+    auto *edit = window->findChild<QLineEdit *>(lineEdit);
+    window->onWriteFwUpLog(QStringLiteral("earlier"));
+    window->onChangeFwProgressBar(70);
+
+    // What a drop of the file inserts.
+    edit->setText(QUrl::fromLocalFile(path).toString() + trailer);
+    QCOMPARE(edit->text(), path);
+    QCOMPARE(child<QProgressBar>("progressBarFirmware")->value(), 0);
+    QVERIFY(child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText().isEmpty());
+    const QString folder = QFileInfo(path).absolutePath();
+    QCOMPARE(AppConfig().fwDefaultDir(), folder);
+
+    child<QPushButton>("chooseFirmwareBtn")->click();
+    QCOMPARE(openDialog.calls.size(), 1);
+    QCOMPARE(openDialog.calls.at(0).dir, folder);
+
+    // Typed texts are left alone.
+    for (const QString &typed : {QStringLiteral("/opt/fw/ps.updt"),
+                                 QStringLiteral("http://example.invalid/ps.updt"),
+                                 QStringLiteral("/...")}) {
+        edit->setText(typed);
+        QCOMPARE(edit->text(), typed);
+    }
+}
+
+void tst_UpdatePage::progressArithmetic_data()
+{
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<int>("bar");
+
+    QTest::newRow("0, 1, 2, 1 add up") << QList<int>{0, 1, 2, 1} << 4;
+    QTest::newRow("100 sets the bar") << QList<int>{0, 1, 2, 1, 100} << 100;
+    QTest::newRow("1 at 100 wraps to 0") << QList<int>{0, 1, 2, 1, 100, 1} << 0;
+    QTest::newRow("50, 70, 80, 95 set the bar") << QList<int>{0, 3, 50, 2, 70, 80, 95} << 95;
+    QTest::newRow("a sum past 100 wraps") << QList<int>{0, 60, 45} << 4;
+}
+
+void tst_UpdatePage::progressArithmetic()
+{
+    QFETCH(QList<int>, values);
+    QFETCH(int, bar);
+    for (int value : values)
+        window->onChangeFwProgressBar(value);
+    QCOMPARE(child<QProgressBar>("progressBarFirmware")->value(), bar);
+}
+
+void tst_UpdatePage::startRefused_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    const QString firmware = QStringLiteral("Firmware");
+    const QString invalid = QStringLiteral("ERROR: Please select a valid firmware!");
+    QTest::newRow("first selector empty") << "updateFwBtn"
+                                          << "" << true << firmware << invalid;
+    QTest::newRow("first selector placeholder") << "updateFwBtn"
+                                                << "/..." << true << firmware << invalid;
+    QTest::newRow("second selector empty") << "updateFw2Btn"
+                                           << "" << true << firmware << invalid;
+    QTest::newRow("second selector placeholder") << "updateFw2Btn"
+                                                 << "/..." << true << firmware << invalid;
+    QTest::newRow("nothing ticked") << "updateFwBtn"
+                                    << "ps.updt" << false << "Devices to Update"
+                                    << "ERROR: Select the devices to update!";
+}
+
+void tst_UpdatePage::startRefused()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, path);
+    QFETCH(bool, ticked);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    showDevices({"4200", "1100"});
+    if (ticked)
+        box(1)->setChecked(true);
+    const QString file = path.isEmpty() || path == QLatin1String("/...")
+                                 ? path
+                                 : writeFirmwareFile(path, "image");
+    child<QLineEdit>("lineEditFirmware1")->setText(file);
+    child<QLineEdit>("lineEditFirmware2")->setText(file);
+
+    window->findChild<QPushButton *>(button)->click();
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Critical);
+    QCOMPARE(boxes->requests.at(0).title, title);
+    QCOMPARE(boxes->requests.at(0).text, text);
+    QVERIFY(idle());
+    // No worker ran: it would have logged its banner by now.
+    QTest::qWait(100);
+    QVERIFY(child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText().isEmpty());
+    QCOMPARE(box(1)->isChecked(), ticked);
+}
+
+// ---- the queue against fake power supplies
+
+void tst_UpdatePage::unfinishedPressStartsNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("update pressed and dragged off") << "updateFwBtn";
+    QTest::newRow("second update pressed and dragged off") << "updateFw2Btn";
+}
+
+void tst_UpdatePage::unfinishedPressStartsNothing()
+{
+    QFETCH(QString, button);
+    showDevices({"4200", "1100"});
+    box(1)->setChecked(true);
+    const QString file = writeFirmwareFile(QStringLiteral("Varnox_Control_DSP.hex"), "image");
+    child<QLineEdit>("lineEditFirmware1")->setText(file);
+    child<QLineEdit>("lineEditFirmware2")->setText(file);
+    QVERIFY(UiTest::showAndActivate(*window));
+    auto *target = window->findChild<QPushButton *>(button);
+    QVERIFY(target);
+    target->show();
+    QVERIFY(UiTest::pressAndDragOff(target));
+    QTest::qWait(100);
+    QVERIFY(boxes->requests.isEmpty());
+    QVERIFY(idle());
+    QVERIFY(child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText().isEmpty());
+    QVERIFY(box(1)->isChecked());
+}
+
+void tst_UpdatePage::threePowerSuppliesInIndexOrder()
+{
+    FakeInstrument first(powerSupply());
+    FakeInstrument second(powerSupply());
+    FakeInstrument third(powerSupply());
+    FakeInstrument other(powerSupply());
+    const QList<Device_t> list = {device("1100", first.address(), "A"),
+                                  device("2100", other.address(), "B"),
+                                  device("1100", second.address(), "C"),
+                                  device("1100", third.address(), "D")};
+    window->showDevices(list);
+    // Rows in the reverse of the device order.
+    table()->sortItems(3, Qt::DescendingOrder);
+    QCOMPARE(rowOfDevice(3), 0);
+    rescanResult = list;
+    window->setScanner([this](const QList<interfaces_t> &) {
+        ++scans;
+        return rescanResult;
+    });
+
+    const QByteArray image(40000, 'u');
+    const QString path = writeFirmwareFile(QStringLiteral("ps.updt"), image);
+    QVERIFY(!path.isEmpty());
+    child<QLineEdit>("lineEditFirmware1")->setText(path);
+    for (int index : {0, 2, 3})
+        box(index)->setChecked(true);
+    QVERIFY(!box(1)->isEnabled());
+
+    // Each device leaves the queue while the controls are locked.
+    QList<int> taken;
+    bool lockedWhileTaken = true;
+    for (int index : {0, 2, 3}) {
+        connect(box(index), &QCheckBox::toggled, this, [&, index](bool checked) {
+            if (checked)
+                return;
+            taken << index;
+            lockedWhileTaken = lockedWhileTaken && !idle() && !table()->isEnabled();
+        });
+    }
+
+    child<QPushButton>("updateFwBtn")->click();
+    QVERIFY(!idle());
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
+
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Information);
+    QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Firmware Upgrade"));
+    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("Device succesfuly updated!"));
+    QCOMPARE(scans, 1);
+    QCOMPARE(taken, QList<int>({0, 2, 3}));
+    QVERIFY(lockedWhileTaken);
+    QVERIFY(idle());
+    QVERIFY(table()->isEnabled());
+    QVERIFY(!child<QCheckBox>("checkBoxManualIP")->isChecked());
+
+    for (const FakeInstrument *instrument : {&first, &second, &third}) {
+        QCOMPARE(instrument->uploaded(), image);
+        QVERIFY(instrument->commands().contains(QStringLiteral("MREBOOT")));
+    }
+    QCOMPARE(other.commandConnections(), 0);
+    QCOMPARE(other.uploadConnections(), 0);
+
+    // One log for the whole queue, in device-index order.
+    const QStringList lines = log();
+    const int at0 = lines.indexOf(QStringLiteral("Device IP: ") + list.at(0).ipAddress);
+    const int at2 = lines.indexOf(QStringLiteral("Device IP: ") + list.at(2).ipAddress);
+    const int at3 = lines.indexOf(QStringLiteral("Device IP: ") + list.at(3).ipAddress);
+    QVERIFY(at0 >= 0);
+    QVERIFY(at0 < at2);
+    QVERIFY(at2 < at3);
+    QCOMPARE(lines.count(QStringLiteral("FIRMWARE SUCCESSFULLY UPDATED!")), 3);
+    QCOMPARE(child<QProgressBar>("progressBarFirmware")->value(), 100);
+    // The rescan filled the table again.
+    QCOMPARE(table()->rowCount(), list.size());
+}
+
+void tst_UpdatePage::failureKeepsTheRestQueued()
+{
+    FakeInstrument first(powerSupply());
+    FakeInstrument off(switchedOff());
+    FakeInstrument third(powerSupply());
+    const QList<Device_t> list = {device("1100", first.address()),
+                                  device("1100", off.address()),
+                                  device("1100", third.address())};
+    window->showDevices(list);
+    rescanResult = list;
+    window->setScanner([this](const QList<interfaces_t> &) {
+        ++scans;
+        return rescanResult;
+    });
+    const QByteArray image(1000, 'u');
+    const QString path = writeFirmwareFile(QStringLiteral("ps.updt"), image);
+    child<QLineEdit>("lineEditFirmware1")->setText(path);
+    for (int index : {0, 1, 2})
+        box(index)->setChecked(true);
+
+    child<QPushButton>("updateFwBtn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Critical);
+    QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Firmware Upgrade"));
+    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("ERROR: Updating failed!"));
+    QVERIFY(idle());
+    QCOMPARE(scans, 0);
+    QCOMPARE(first.uploaded(), image);
+    QVERIFY(log().contains(QStringLiteral("Device Unconnected! exit...")));
+    QVERIFY(!box(0)->isChecked());
+    QVERIFY(!box(1)->isChecked());
+    QVERIFY(box(2)->isChecked());
+    // The queue waits for the user.
+    QTest::qWait(300);
+    QCOMPARE(third.commandConnections(), 0);
+
+    child<QPushButton>("updateFwBtn")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->requests.size(), 2, queueTimeoutMs);
+    QCOMPARE(boxes->requests.at(1).kind, MessageBoxes::Kind::Information);
+    QCOMPARE(boxes->requests.at(1).text, QStringLiteral("Device succesfuly updated!"));
+    QCOMPARE(third.uploaded(), image);
+    QCOMPARE(first.uploadConnections(), 1);
+    QCOMPARE(scans, 1);
+    QVERIFY(idle());
+}
+
+void tst_UpdatePage::secondSelectorStartsWithItsFile()
+{
+    FakeInstrument off(switchedOff());
+    window->showDevices({device("4200", off.address())});
+    const QString first = writeFirmwareFile(QStringLiteral("communication.hex"), ":00000001FF\n");
+    const QString second = writeFirmwareFile(QStringLiteral("control.hex"), ":00000001FF\n");
+    child<QLineEdit>("lineEditFirmware1")->setText(first);
+    child<QLineEdit>("lineEditFirmware2")->setText(second);
+    box(0)->setChecked(true);
+
+    child<QPushButton>("updateFw2Btn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
+    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("ERROR: Updating failed!"));
+    QVERIFY(log().contains(QStringLiteral("Firmware : ") + second));
+    QVERIFY(!log().contains(QStringLiteral("Firmware : ") + first));
+    QVERIFY(idle());
+}
+
+// A worker that finds neither a ticked device nor a manual address ends without an outcome;
+// the page does not stay locked behind it.
+void tst_UpdatePage::idleAgainAfterAWorkerWithNothingToDo()
+{
+    showDevices({"1100"});
+    auto *manual = child<QCheckBox>("checkBoxManualIP");
+    manual->setChecked(true);
+    child<QLineEdit>("lineEditSetManualIP")->setText(QString());
+    child<QLineEdit>("lineEditFirmware1")->setText(writeFirmwareFile("ps.updt", "image"));
+
+    child<QPushButton>("updateFwBtn")->click();
+    QVERIFY(!idle());
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), queueTimeoutMs);
+    QVERIFY(log().contains(QStringLiteral(
+            "Nothing to update: no device is selected and no manual address is set.")));
+    QVERIFY(boxes->requests.isEmpty());
+    // Still in manual mode, so the table stays locked.
+    QVERIFY(manual->isChecked());
+    QVERIFY(!table()->isEnabled());
+}
+
+// The selectors are locked while a queue runs; should the first one still hold no file when the
+// next device is due, the page says so and does not stay locked.
+void tst_UpdatePage::nextDeviceWithoutAFileEndsTheLock()
+{
+    showDevices({"1100", "1100"});
+    box(1)->setChecked(true);
+    window->setUpdateControlsEnabled(false);
+    QVERIFY(!idle());
+
+    window->onUpdateNextDevice();
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Firmware"));
+    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("ERROR: Please select a valid firmware!"));
+    QVERIFY(idle());
+    QVERIFY(box(1)->isChecked());
+}
+
+// ---- the log
+
+void tst_UpdatePage::logSavedUnderTheProposedName()
+{
+    window->onWriteFwUpLog(QStringLiteral("first line"));
+    window->onWriteFwUpLog(QStringLiteral("second line"));
+    const QString downloads = home->path() + QStringLiteral("/Downloads");
+    QVERIFY(QDir().mkpath(downloads));
+    saveDialog.answer = [](const QString &proposal) { return proposal; };
+
+    const QDateTime before = QDateTime::currentDateTime();
+    child<QPushButton>("dowloadLog")->click();
+    const QDateTime after = QDateTime::currentDateTime();
+
+    QCOMPARE(saveDialog.calls.size(), 1);
+    const DialogCall call = saveDialog.calls.at(0);
+    QCOMPARE(call.parent, window.get());
+    QCOMPARE(call.caption, QStringLiteral("Save File"));
+    QCOMPARE(call.filter, QStringLiteral("Text files (*.txt)"));
+    const QStringList proposals = {downloads + QLatin1Char('/') + UpdateQueue::logFileName(before),
+                                   downloads + QLatin1Char('/') + UpdateQueue::logFileName(after)};
+    QVERIFY2(proposals.contains(call.dir), qPrintable(call.dir));
+    QVERIFY(QFileInfo(call.dir).fileName().startsWith(QLatin1String("update_log_")));
+
+    QFile saved(call.dir);
+    QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+    QCOMPARE(saved.readAll(), QByteArray("first line\nsecond line"));
+    saved.close();
+
+    // Saved again under the same name, the file holds this log alone.
+    child<QPushButton>("infoBtn")->click();
+    child<QPushButton>("updateBtn")->click();
+    window->onWriteFwUpLog(QStringLiteral("short"));
+    saveDialog.answer = [&call](const QString &) { return call.dir; };
+    child<QPushButton>("dowloadLog")->click();
+    QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+    QCOMPARE(saved.readAll(), QByteArray("short"));
+    QVERIFY(boxes->requests.isEmpty());
+}
+
+void tst_UpdatePage::logThatCannotBeSavedIsReported()
+{
+    window->onWriteFwUpLog(QStringLiteral("a line"));
+    const QString target = files->filePath(QStringLiteral("missing folder/log.txt"));
+    saveDialog.answer = [target](const QString &) { return target; };
+    child<QPushButton>("dowloadLog")->click();
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Critical);
+    QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Save File"));
+    QVERIFY(boxes->requests.at(0).text.contains(QDir::toNativeSeparators(target)));
+
+    // Cancelled: nothing written, nothing said.
+    saveDialog.answer = nullptr;
+    child<QPushButton>("dowloadLog")->click();
+    QCOMPARE(saveDialog.calls.size(), 2);
+    QCOMPARE(boxes->requests.size(), 1);
+}
+
+void tst_UpdatePage::emptyLogOpensNoDialog()
+{
+    child<QPushButton>("dowloadLog")->click();
+    QVERIFY(saveDialog.calls.isEmpty());
+    QVERIFY(boxes->requests.isEmpty());
+}
+
+QTEST_MAIN(tst_UpdatePage)
+#include "tst_updatepage.moc"

@@ -1,0 +1,234 @@
+#include "mainwindow.h"
+#include "uitestsupport.h"
+
+#include "labcontrol.h"
+#include "updatepage.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Generous: each power supply of the lab takes well under a second.
+constexpr int queueTimeoutMs = 60000;
+
+const char normalSupplies[][13] = {"192.168.0.10", "192.168.0.12", "192.168.0.13"};
+const char refusingSupply[] = "192.168.0.11";
+
+} // namespace
+
+// The window upgrading the simulated power supplies of a lab: the queue from the scan's table to
+// the instruments' upload ports, a refusal in the middle of it, and the rescan at its end.
+class tst_UpdatePageLab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void queueUpgradesTheTickedSupplies();
+    void refusalInTheMiddleKeepsTheRestQueued();
+
+private:
+    template<typename T>
+    T *child(const char *name) const
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+    QTableWidget *table() const { return child<QTableWidget>("tableWidgetDeviceFirstTable"); }
+    int indexOf(const QString &ip) const;
+    QCheckBox *box(const QString &ip) const;
+    void scanAndChooseTheFile();
+    void verifyUpgraded(const QString &ip) const;
+    static int broadcastQueries();
+
+    std::unique_ptr<UiTest::TemporaryHome> home;
+    std::unique_ptr<UiTest::MessageBoxRecorder> boxes;
+    std::unique_ptr<MainWindow> window;
+    QTemporaryDir files;
+    QString firmwarePath;
+    QByteArray firmwareSha256;
+};
+
+void tst_UpdatePageLab::initTestCase()
+{
+    if (!LabControl::available())
+        QSKIP("runs only inside a lab network");
+    home = std::make_unique<UiTest::TemporaryHome>();
+    QVERIFY(home->isValid());
+    UiTest::useShortLabWaits();
+
+    QVERIFY(files.isValid());
+    QByteArray image(48 * 1024, '\0');
+    for (char &byte : image)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    firmwarePath = files.filePath(QStringLiteral("ps.updt"));
+    QFile file(firmwarePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(image), qint64(image.size()));
+    file.close();
+    firmwareSha256 = QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex();
+}
+
+void tst_UpdatePageLab::init()
+{
+    QVERIFY(LabControl::reset());
+    boxes = std::make_unique<UiTest::MessageBoxRecorder>();
+    window = std::make_unique<MainWindow>();
+    window->updatePage()->setOpenFileDialog(
+            [this](QWidget *, const QString &, const QString &, const QString &) {
+                return firmwarePath;
+            });
+    window->updatePage()->setSaveFileDialog(
+            [](QWidget *, const QString &, const QString &, const QString &) {
+                QTest::qFail("the page opened a save dialog", __FILE__, __LINE__);
+                return QString();
+            });
+}
+
+void tst_UpdatePageLab::cleanup()
+{
+    window.reset();
+    boxes.reset();
+}
+
+int tst_UpdatePageLab::indexOf(const QString &ip) const
+{
+    const QList<Device_t> &devices = window->devices();
+    for (int index = 0; index < devices.size(); ++index) {
+        if (devices.at(index).ipAddress == ip)
+            return index;
+    }
+    return -1;
+}
+
+QCheckBox *tst_UpdatePageLab::box(const QString &ip) const
+{
+    const int index = indexOf(ip);
+    for (int row = 0; row < table()->rowCount(); ++row) {
+        if (table()->item(row, 0)->data(Qt::UserRole).toInt() == index)
+            return qobject_cast<QCheckBox *>(table()->cellWidget(row, 0));
+    }
+    return nullptr;
+}
+
+int tst_UpdatePageLab::broadcastQueries()
+{
+    return LabControl::stats()
+            .value(QStringLiteral("broadcastQueries"))
+            .toObject()
+            .value(QStringLiteral("lab0"))
+            .toInt();
+}
+
+void tst_UpdatePageLab::scanAndChooseTheFile()
+{
+    child<QPushButton>("scanBtn")->click();
+    QCOMPARE(window->devices().size(), 6);
+    // The answers' delays keep the lab file's order in the scan.
+    QList<int> order;
+    for (const char *ip : {"192.168.0.10", "192.168.0.11", "192.168.0.12", "192.168.0.13"})
+        order << indexOf(QLatin1String(ip));
+    QCOMPARE(order, QList<int>({0, 1, 2, 3}));
+
+    child<QPushButton>("updateBtn")->click();
+    child<QPushButton>("chooseFirmwareBtn")->click();
+    QCOMPARE(child<QLineEdit>("lineEditFirmware1")->text(), firmwarePath);
+}
+
+void tst_UpdatePageLab::verifyUpgraded(const QString &ip) const
+{
+    const QJsonObject record = LabControl::firmware(ip);
+    const QJsonArray uploads = record.value(QStringLiteral("uploads")).toArray();
+    QCOMPARE(uploads.size(), 1);
+    QCOMPARE(uploads.at(0).toObject().value(QStringLiteral("sha256")).toString().toLatin1(),
+             firmwareSha256);
+    QCOMPARE(record.value(QStringLiteral("reboots")).toInt(), 1);
+    const QJsonArray commands = record.value(QStringLiteral("commands")).toArray();
+    QVERIFY2(commands.contains(QStringLiteral("VER")), qPrintable(ip));
+    QVERIFY2(commands.contains(QStringLiteral("MST")), qPrintable(ip));
+}
+
+void tst_UpdatePageLab::queueUpgradesTheTickedSupplies()
+{
+    scanAndChooseTheFile();
+    for (const char *ip : normalSupplies)
+        box(QLatin1String(ip))->setChecked(true);
+    QVERIFY(!box(QStringLiteral("192.168.0.20"))->isEnabled());
+    QVERIFY(!box(QStringLiteral("192.168.0.30"))->isEnabled());
+    const int scansBefore = broadcastQueries();
+
+    child<QPushButton>("updateFwBtn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Information);
+    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("Device succesfuly updated!"));
+
+    for (const char *ip : normalSupplies)
+        verifyUpgraded(QLatin1String(ip));
+    QCOMPARE(LabControl::firmware(QLatin1String(refusingSupply))
+                     .value(QStringLiteral("commandConnections"))
+                     .toInt(),
+             0);
+    // The whole queue in one log, in the table's device order.
+    const QString log = child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText();
+    int from = 0;
+    for (const char *ip : normalSupplies) {
+        from = log.indexOf(QStringLiteral("Device IP: ") + QLatin1String(ip), from);
+        QVERIFY2(from >= 0, ip);
+    }
+    // The rescan at the end of the queue.
+    QCOMPARE(broadcastQueries(), scansBefore + 1);
+    QCOMPARE(window->devices().size(), 6);
+    QVERIFY(child<QPushButton>("updateFwBtn")->isEnabled());
+    QVERIFY(table()->isEnabled());
+}
+
+void tst_UpdatePageLab::refusalInTheMiddleKeepsTheRestQueued()
+{
+    scanAndChooseTheFile();
+    const QString first = QLatin1String(normalSupplies[0]);
+    const QString last = QLatin1String(normalSupplies[1]);
+    for (const QString &ip : {first, QString::fromLatin1(refusingSupply), last})
+        box(ip)->setChecked(true);
+
+    child<QPushButton>("updateFwBtn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Critical);
+    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("ERROR: Updating failed!"));
+    verifyUpgraded(first);
+    const QJsonObject refused = LabControl::firmware(QLatin1String(refusingSupply));
+    QVERIFY(refused.value(QStringLiteral("commands")).toArray().contains(QStringLiteral("MST")));
+    QCOMPARE(refused.value(QStringLiteral("uploadConnections")).toInt(), 0);
+    QVERIFY(child<QPlainTextEdit>("plainTextEditFirmware")
+                    ->toPlainText()
+                    .contains(QStringLiteral("CRITICAL: module is in ON mode!")));
+    QVERIFY(!box(first)->isChecked());
+    QVERIFY(!box(QLatin1String(refusingSupply))->isChecked());
+    QVERIFY(box(last)->isChecked());
+    QCOMPARE(LabControl::firmware(last).value(QStringLiteral("commandConnections")).toInt(), 0);
+
+    child<QPushButton>("updateFwBtn")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->requests.size(), 2, queueTimeoutMs);
+    QCOMPARE(boxes->requests.at(1).kind, MessageBoxes::Kind::Information);
+    verifyUpgraded(last);
+    // The first was not upgraded a second time.
+    verifyUpgraded(first);
+}
+
+QTEST_MAIN(tst_UpdatePageLab)
+#include "tst_updatepage_lab.moc"
