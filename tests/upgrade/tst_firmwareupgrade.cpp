@@ -1,4 +1,5 @@
 #include "fakeinstrument.h"
+#include "fakepeer.h"
 #include "firmwareupgrade.h"
 #include "upgraderun.h"
 
@@ -79,6 +80,9 @@ private slots:
     void nothingToDo();
     void refusedBeforeAnyProcedure_data();
     void refusedBeforeAnyProcedure();
+
+    void driverFileRefusedBeforeTheBridge_data();
+    void driverFileRefusedBeforeTheBridge();
 
     void sendCommand_data();
     void sendCommand();
@@ -565,9 +569,6 @@ void tst_firmwareUpgrade::refusedBeforeAnyProcedure_data()
     QTest::newRow("host name") << "1100"
                                << "localhost"
                                << "ERROR: \"localhost\" is not an IPv4 address, nothing was sent.";
-    QTest::newRow("driver file naming neither processor") << "4100"
-                                                          << ""
-                                                          << "ERROR: wrong Firmware!";
 }
 
 void tst_firmwareUpgrade::refusedBeforeAnyProcedure()
@@ -583,6 +584,50 @@ void tst_firmwareUpgrade::refusedBeforeAnyProcedure()
     QCOMPARE(run.completions, 0);
     QCOMPARE(run.log.last(), line);
     QCOMPARE(instrument.uploadConnections(), 0);
+}
+
+void tst_firmwareUpgrade::driverFileRefusedBeforeTheBridge_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("processor named in lower case")
+            << "varnox_communication_dsp.hex" << QByteArray(":00000001FF\n")
+            << QStringList{"Update Varnox Firmware:", "ERROR: wrong Firmware!"};
+    QTest::newRow("file the reader refuses")
+            << "Varnox_Control_DSP_2.hex" << QByteArray(":0400000001\n")
+            << QStringList{"Update Varnox Firmware:",
+                           "The 'Control DSP' will be programmed...",
+                           "ERROR: Parsing Failed!",
+                           "Nothing was sent to the driver."};
+    // Word address 0 lies below the programmable range.
+    QTest::newRow("block outside the programmable range")
+            << "Varnox_Communication_DSP.hex" << QByteArray(":0400000001020304F2\n:00000001FF\n")
+            << QStringList{"Update Varnox Firmware:",
+                           "The 'Communication DSP' will be programmed...",
+                           "ERROR: address are outside the programmable address range",
+                           "Nothing was sent to the driver."};
+}
+
+// A bad file ends the run before the bridge's setup port, its pins or its tunnel are touched.
+void tst_firmwareUpgrade::driverFileRefusedBeforeTheBridge()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, lines);
+    const QString path = writeFile(name, content);
+    FakePeer bridge;
+    const QList<quint16> ports = {9999, 30704, 10001};
+    QVERIFY(bridge.start(ports));
+    const UpgradeRun run =
+            runUpgrade(path, {testDevice(QStringLiteral("4100"), bridge.addressText())}, {true});
+    QCOMPARE(run.errors, 1);
+    QCOMPARE(run.completions, 0);
+    QCOMPARE(run.log.mid(3), lines);
+    QCOMPARE(run.progress, QList<int>{0});
+    for (quint16 port : ports)
+        QCOMPARE(bridge.connections(port), 0);
 }
 
 void tst_firmwareUpgrade::sendCommand_data()
