@@ -3,6 +3,7 @@
 #include "catalog.h"
 #include "changenetworkconfiguration.h"
 #include "installoutput.h"
+#include "socketwaits.h"
 #include "srecordimage.h"
 
 #include <QCoreApplication>
@@ -452,24 +453,35 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     int piecesSent = 0;
     int progressCounter = 3;
     bool interrupted = false;
+    QByteArray batch;
+    int batchPieces = 0;
     for (;;) {
         interrupted = isInterruptionRequested() || stopping();
         const QByteArray piece = firmwareFile.read(Upgrade::uploadPieceBytes);
-        if (piece.isEmpty())
-            break;
-        if (uploadSocket.write(piece) < 0) {
-            firmwareFile.close();
-            log(tr("CRITICAL: Packet transmitted with erros"));
-            uploadSocket.close();
-            fail();
-            return;
+        if (!piece.isEmpty()) {
+            batch += piece;
+            ++batchPieces;
         }
-        if (++piecesSent % Upgrade::piecesPerProgressStep == 0) {
-            emit signalProgressBarUpdate(1);
-            ++progressCounter;
+        const bool lastPiece = piece.size() < Upgrade::uploadPieceBytes || firmwareFile.atEnd();
+        if (!batch.isEmpty() &&
+            (batchPieces == Upgrade::uploadBatchPieces || interrupted || lastPiece)) {
+            if (!sendUploadBatch(&uploadSocket, batch)) {
+                firmwareFile.close();
+                log(tr("CRITICAL: Packet transmitted with erros"));
+                uploadSocket.close();
+                fail();
+                return;
+            }
+            for (int i = 0; i < batchPieces; ++i) {
+                if (++piecesSent % Upgrade::piecesPerProgressStep == 0) {
+                    emit signalProgressBarUpdate(1);
+                    ++progressCounter;
+                }
+            }
+            batch.clear();
+            batchPieces = 0;
         }
-        uploadSocket.waitForBytesWritten(timing.uploadWriteWaitMs);
-        if (interrupted)
+        if (interrupted || lastPiece)
             break;
     }
 
@@ -541,6 +553,21 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     if (!rebootReply.contains(QLatin1String(Upgrade::acknowledgement)))
         log(tr("\nWARNING: CANNOT REBOOT! PLEASE REBOOT MANUALLY"));
     emit signalProcedureCompleted();
+}
+
+// The pieces go to the socket a batch at a time: a wake-up of the socket for every 16 KiB would
+// hold the upload well below what the link carries. At most one more batch waits in the socket's
+// buffer; every wait is bounded, and the update time-out ends them.
+bool firmwareUpgrade::sendUploadBatch(QTcpSocket *socket, const QByteArray &batch)
+{
+    if (socket->write(batch) < 0)
+        return false;
+    do {
+        DspSocket::waitUntilWritten(*socket, timing.uploadWriteWaitMs);
+    } while (socket->bytesToWrite() > batch.size() &&
+             socket->state() == QAbstractSocket::ConnectedState && !isInterruptionRequested() &&
+             !stopping());
+    return true;
 }
 
 // One reply: up to a few waits for data, ending at the first CR.

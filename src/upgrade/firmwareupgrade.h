@@ -111,6 +111,7 @@ private:
     bool waitForConnected(QTcpSocket *socket, int ms) const;
     void pause(int ms) const;
     void discardPending(QTcpSocket *socket) const;
+    bool sendUploadBatch(QTcpSocket *socket, const QByteArray &batch);
     QString beamlineReply(QTcpSocket *socket);
     void writeFlashBytes(QTcpSocket *socket, const QByteArray &bytes);
     bool awaitFlashReply(QTcpSocket *socket);

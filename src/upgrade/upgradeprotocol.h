@@ -46,6 +46,8 @@ inline constexpr int installationProgressTarget = 50;
 
 inline constexpr int uploadPieceBytes = 16384;
 inline constexpr int piecesPerProgressStep = 200;
+// Pieces handed to the socket at once (1 MiB).
+inline constexpr int uploadBatchPieces = 64;
 
 // The beamline flash: 64 KiB sectors, records read in pieces of at most this many characters.
 inline constexpr int sectorShift = 16;
