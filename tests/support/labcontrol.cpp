@@ -66,3 +66,8 @@ QJsonObject LabControl::firmware(const QString &ip)
 {
     return QJsonDocument::fromJson(request("firmware " + ip.toLatin1())).object();
 }
+
+QJsonObject LabControl::module(const QString &ip)
+{
+    return QJsonDocument::fromJson(request("module " + ip.toLatin1())).object();
+}

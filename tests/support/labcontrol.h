@@ -24,6 +24,10 @@ public:
     // What the instrument now at that address saw on its firmware side ("firmware <ip>"), or an
     // empty object when no instrument with a firmware side is there.
     static QJsonObject firmware(const QString &ip);
+    // The state and record of the bridge module now at that address ("module <ip>"): its
+    // stored baud rate, pins, processors, boot streams, erases and flash images; an empty
+    // object when no bridge with a module is there.
+    static QJsonObject module(const QString &ip);
 
 private:
     static QByteArray request(const QByteArray &command);

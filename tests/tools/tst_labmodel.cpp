@@ -24,6 +24,8 @@ private slots:
     void defaults();
     void firmware_data();
     void firmware();
+    void module_data();
+    void module();
     void roundTrip_data();
     void roundTrip();
     void netnsCommands_data();
@@ -401,6 +403,142 @@ void TestLabModel::firmware()
     QCOMPARE(written, "[" + expected + "]");
 }
 
+void TestLabModel::module_data()
+{
+    // The bridges after the interfaces; reason empty: valid, and the first bridge's module field
+    // (empty: the whole object) written back as compact JSON, empty when it is left out.
+    QTest::addColumn<QByteArray>("lab");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("expected");
+
+    const auto one = [](const QByteArray &module) {
+        return QByteArray(R"("bridges":[{"ip":"192.168.0.50","module":)") + module + "}]";
+    };
+    const QByteArray bare = one("{}");
+    QTest::newRow("baud") << bare << ""
+                          << "baud" << QByteArray("921600");
+    QTest::newRow("pins") << bare << ""
+                          << "pins" << QByteArray(R"("normal")");
+    QTest::newRow("setup") << bare << ""
+                           << "setup" << QByteArray(R"("normal")");
+    QTest::newRow("banner in one burst") << bare << ""
+                                         << "bannerGapMs" << QByteArray("0");
+    QTest::newRow("every channel question") << bare << ""
+                                            << "channelQuestions" << QByteArray("12");
+    QTest::newRow("echo") << bare << ""
+                          << "echo" << QByteArray("true");
+    QTest::newRow("erase") << bare << ""
+                           << "erase" << QByteArray(R"("ack")");
+    QTest::newRow("erase time") << bare << ""
+                                << "eraseMs" << QByteArray("500");
+    QTest::newRow("erase failure text") << bare << ""
+                                        << "eraseFailReply" << QByteArray(R"("NAK\n")");
+    QTest::newRow("no module") << QByteArray(R"("bridges":[{"ip":"192.168.0.50"}])") << ""
+                               << "" << QByteArray();
+    QTest::newRow("given: 38400") << one(R"({"baud":38400})") << ""
+                                  << "baud" << QByteArray("38400");
+    QTest::newRow("given: no channel questions") << one(R"({"channelQuestions":0})") << ""
+                                                 << "channelQuestions" << QByteArray("0");
+    QTest::newRow("given: every field, read back the same")
+            << one(R"({"baud":9600,"pins":"wrongReply","setup":"noPrompt","bannerGapMs":1500,)"
+                   R"("channelQuestions":3,"echo":false,"erase":"fail","eraseMs":20,)"
+                   R"("eraseFailReply":"ACK\nACK\n","comment":"c"})")
+            << ""
+            << "" << QByteArray();
+    QTest::newRow("given: a refusing tunnel beside a module")
+            << QByteArray(R"("bridges":[{"ip":"192.168.0.50","behaviour":"refuse",)"
+                          R"("module":{"pins":"refuse","setup":"refuse"}}])")
+            << ""
+            << "pins" << QByteArray(R"("refuse")");
+
+    QTest::newRow("error: not an object") << one("[]") << "bridges[0].module: must be an object"
+                                          << "" << QByteArray();
+    QTest::newRow("error: unknown field")
+            << one(R"({"tunnel":"refuse"})") << "bridges[0].module: unknown field \"tunnel\""
+            << "" << QByteArray();
+    QTest::newRow("error: not a rate of the module")
+            << one(R"({"baud":38401})") << "bridges[0].module.baud: 38401 is not one of 300,"
+            << "" << QByteArray();
+    QTest::newRow("error: rate as text")
+            << one(R"({"baud":"38400"})") << "bridges[0].module.baud: must be a whole number"
+            << "" << QByteArray();
+    QTest::newRow("error: unknown pin fault")
+            << one(R"({"pins":"wrong"})")
+            << "bridges[0].module.pins: \"wrong\" is not one of normal, wrongReply, silent, refuse"
+            << "" << QByteArray();
+    QTest::newRow("error: unknown setup fault")
+            << one(R"({"setup":"silent"})") << "bridges[0].module.setup"
+            << "" << QByteArray();
+    QTest::newRow("error: unknown erase answer")
+            << one(R"({"erase":"nak"})") << "bridges[0].module.erase"
+            << "" << QByteArray();
+    QTest::newRow("error: echo not true or false")
+            << one(R"({"echo":1})") << "bridges[0].module.echo: must be true or false"
+            << "" << QByteArray();
+    QTest::newRow("error: more channel questions than the module has")
+            << one(R"({"channelQuestions":13})")
+            << "bridges[0].module.channelQuestions: must be a whole number from 0 to 12"
+            << "" << QByteArray();
+    QTest::newRow("error: banner gap too long")
+            << one(R"({"bannerGapMs":60001})") << "bridges[0].module.bannerGapMs"
+            << "" << QByteArray();
+    QTest::newRow("error: negative erase time")
+            << one(R"({"eraseMs":-1})") << "bridges[0].module.eraseMs"
+            << "" << QByteArray();
+    QTest::newRow("error: failure text not Latin-1")
+            << one(R"({"eraseFailReply":"\u20ac"})")
+            << "bridges[0].module.eraseFailReply: must be Latin-1"
+            << "" << QByteArray();
+    QTest::newRow("error: two modules on one address")
+            << QByteArray(R"("bridges":[{"ip":"192.168.0.50","behaviour":"refuse","module":{}},)"
+                          R"({"ip":"192.168.0.50","behaviour":"refuse","module":{}}])")
+            << "bridges[1].ip: 192.168.0.50 already carries a bridge with a module"
+            << "" << QByteArray();
+}
+
+void TestLabModel::module()
+{
+    QFETCH(QByteArray, lab);
+    QFETCH(QString, reason);
+    QFETCH(QString, field);
+    QFETCH(QByteArray, expected);
+
+    LabModel model;
+    QString error;
+    const bool loaded = model.loadJson("{" + OneInterface + "," + lab + "}", &error);
+    if (!reason.isEmpty()) {
+        QVERIFY(!loaded);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        return;
+    }
+    QVERIFY2(loaded, qPrintable(error));
+    const QJsonObject bridge = model.toJson().value("bridges").toArray().first().toObject();
+    const QJsonObject module = bridge.value("module").toObject();
+    if (field.isEmpty()) {
+        QCOMPARE(bridge.contains("module"), lab.contains("module"));
+        const QJsonObject given = QJsonDocument::fromJson("{" + lab + "}")
+                                          .object()
+                                          .value("bridges")
+                                          .toArray()
+                                          .first()
+                                          .toObject()
+                                          .value("module")
+                                          .toObject();
+        for (const QString &key : given.keys()) {
+            if (key != QLatin1String("comment"))
+                QVERIFY2(module.value(key) == given.value(key), qPrintable(key));
+        }
+        LabModel again;
+        QVERIFY2(again.loadJson(QJsonDocument(model.toJson()).toJson(), &error), qPrintable(error));
+        QCOMPARE(again.toJson(), model.toJson());
+        return;
+    }
+    const QByteArray written =
+            QJsonDocument(QJsonArray{module.value(field)}).toJson(QJsonDocument::Compact);
+    QCOMPARE(written, "[" + expected + "]");
+}
+
 void TestLabModel::roundTrip_data()
 {
     QTest::addColumn<QString>("path");
@@ -408,6 +546,7 @@ void TestLabModel::roundTrip_data()
     QTest::newRow("large") << QFINDTESTDATA("../../tools/lab/labs/large.json");
     QTest::newRow("end to end") << QFINDTESTDATA("labs/labsim-e2e.json");
     QTest::newRow("firmware") << QFINDTESTDATA("labs/labsim-firmware.json");
+    QTest::newRow("module") << QFINDTESTDATA("labs/labsim-module.json");
 }
 
 void TestLabModel::roundTrip()

@@ -63,7 +63,7 @@ void BridgeCommandService::onNewConnection()
     const LabBridge &bridge = m_model.bridges().at(m_bridgeIndex);
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         m_stats.countTcpConnection(bridge.ip);
-        new BridgeSession(socket, bridge, m_stats, this);
+        new BridgeSession(socket, bridge, m_stats, m_stats.module(m_bridgeIndex), this);
         qCDebug(lcLab).noquote() << "connection to bridge" << Ipv4::toString(bridge.ip);
     }
 }

@@ -1,5 +1,6 @@
 #include "bridgesession.h"
 
+#include "bridgemodule.h"
 #include "labstats.h"
 #include "wireconstants.h"
 
@@ -16,15 +17,19 @@ const int MaxLine = 4096;
 BridgeSession::BridgeSession(QTcpSocket *socket,
                              const LabBridge &bridge,
                              LabStats &stats,
+                             BridgeModule *module,
                              QObject *parent)
     : QObject(parent)
     , m_socket(socket)
     , m_bridge(bridge)
     , m_stats(stats)
+    , m_module(module)
 {
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::readyRead, this, &BridgeSession::onReadyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(m_socket, &QTcpSocket::disconnected, this, &BridgeSession::onDisconnected);
+    if (m_module)
+        connect(m_module, &BridgeModule::toTunnel, this, &BridgeSession::onSerialOutput);
     if (m_bridge.behaviour == BridgeBehaviour::Trickle) {
         // Every byte its own segment, as from a slow serial line.
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -36,7 +41,14 @@ BridgeSession::BridgeSession(QTcpSocket *socket,
 
 void BridgeSession::onReadyRead()
 {
-    m_input += m_socket->readAll();
+    const QByteArray bytes = m_socket->readAll();
+    if (m_module && m_module->listener() != BridgeModule::Listener::Driver) {
+        // The driver is not on the line: half a command it had is lost with it.
+        m_input.clear();
+        m_module->fromTunnel(bytes, this);
+        return;
+    }
+    m_input += bytes;
     // Commands end in CR LF; a lone CR or LF ends one too, and empty lines are skipped, so
     // however the bytes are split over reads each command is seen once.
     for (;;) {
@@ -101,6 +113,21 @@ void BridgeSession::sendReply(const QByteArray &reply)
         onTrickle();
         m_trickleTimer->start();
     }
+}
+
+void BridgeSession::onDisconnected()
+{
+    if (m_module)
+        m_module->tunnelClosed(this);
+    deleteLater();
+}
+
+void BridgeSession::onSerialOutput(const QByteArray &bytes)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_socket->write(bytes);
+    m_socket->flush();
 }
 
 void BridgeSession::onTrickle()

@@ -1,5 +1,6 @@
 #include "controlserver.h"
 
+#include "bridgemodule.h"
 #include "ipv4.h"
 #include "labmodel.h"
 #include "labstats.h"
@@ -12,6 +13,7 @@ namespace {
 
 const int MaxRequest = 4096;
 const QByteArray FirmwareRequest("firmware ");
+const QByteArray ModuleRequest("module ");
 
 } // namespace
 
@@ -48,6 +50,8 @@ QByteArray ControlServer::answer(const QByteArray &request)
     }
     if (command.startsWith(FirmwareRequest))
         return firmwareAnswer(command.mid(FirmwareRequest.size()).trimmed());
+    if (command.startsWith(ModuleRequest))
+        return moduleAnswer(command.mid(ModuleRequest.size()).trimmed());
     if (command == "quit") {
         emit quitRequested();
         return "ok\n";
@@ -68,6 +72,21 @@ QByteArray ControlServer::firmwareAnswer(const QByteArray &address) const
         }
     }
     return "error unknown instrument\n";
+}
+
+QByteArray ControlServer::moduleAnswer(const QByteArray &address) const
+{
+    // The bridge at that address now, after any IP-SETUP datagram that moved it.
+    quint32 ip = 0;
+    if (Ipv4::parseAddress(QString::fromLatin1(address), &ip)) {
+        const QVector<LabBridge> &bridges = m_model.bridges();
+        for (int i = 0; i < bridges.size(); ++i) {
+            if (bridges.at(i).hasModule && bridges.at(i).ip == ip)
+                return QJsonDocument(m_stats.module(i)->toJson()).toJson(QJsonDocument::Compact) +
+                       '\n';
+        }
+    }
+    return "error unknown module\n";
 }
 
 void ControlServer::onNewConnection()

@@ -11,7 +11,7 @@ class QLocalSocket;
 QT_END_NAMESPACE
 
 // The test's window into the running lab: a local socket with a line protocol ("stats",
-// "reset", "lab", "firmware <ip>", "quit"), one line of answer per request.
+// "reset", "lab", "firmware <ip>", "module <ip>", "quit"), one line of answer per request.
 class ControlServer : public QObject
 {
     Q_OBJECT
@@ -29,6 +29,7 @@ private:
     void onNewConnection();
     void serve(QLocalSocket *socket);
     QByteArray firmwareAnswer(const QByteArray &address) const;
+    QByteArray moduleAnswer(const QByteArray &address) const;
 
     const LabModel &m_model;
     LabStats &m_stats;

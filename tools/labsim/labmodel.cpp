@@ -1,6 +1,7 @@
 #include "labmodel.h"
 
 #include "ipv4.h"
+#include "modulewire.h"
 #include "wireconstants.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -383,6 +385,75 @@ QJsonObject firmwareToJson(const LabFirmware &firmware)
     return object;
 }
 
+const QStringList PinFaultNames = {QStringLiteral("normal"),
+                                   QStringLiteral("wrongReply"),
+                                   QStringLiteral("silent"),
+                                   QStringLiteral("refuse")};
+const QStringList SetupFaultNames = {
+        QStringLiteral("normal"), QStringLiteral("noPrompt"), QStringLiteral("refuse")};
+const QStringList EraseAnswerNames = {
+        QStringLiteral("ack"), QStringLiteral("fail"), QStringLiteral("silent")};
+
+// The "module" object of a bridge: its setup mode, pin control port and processors.
+bool parseModule(const QJsonObject &object, const QString &path, LabModule *module, QString *error)
+{
+    FieldReader reader(object, path, error);
+    reader.allowOnly({QStringLiteral("baud"),
+                      QStringLiteral("pins"),
+                      QStringLiteral("setup"),
+                      QStringLiteral("bannerGapMs"),
+                      QStringLiteral("channelQuestions"),
+                      QStringLiteral("echo"),
+                      QStringLiteral("erase"),
+                      QStringLiteral("eraseMs"),
+                      QStringLiteral("eraseFailReply")});
+    if (!reader.ok())
+        return false;
+    module->baud = reader.integer(QStringLiteral("baud"), module->baud, 1, 100000000);
+    const auto &rates = ModuleWire::BaudRates;
+    if (reader.ok() &&
+        std::find(std::begin(rates), std::end(rates), module->baud) == std::end(rates)) {
+        QStringList names;
+        for (const int rate : rates)
+            names << QString::number(rate);
+        reader.fail(QStringLiteral("baud"),
+                    QStringLiteral("%1 is not one of %2")
+                            .arg(module->baud)
+                            .arg(names.join(QStringLiteral(", "))));
+    }
+    module->pins =
+            PinFault(reader.choice(QStringLiteral("pins"), PinFaultNames, int(module->pins)));
+    module->setup =
+            SetupFault(reader.choice(QStringLiteral("setup"), SetupFaultNames, int(module->setup)));
+    module->bannerGapMs = reader.integer(QStringLiteral("bannerGapMs"), 0, 0, 60000);
+    module->channelQuestions = reader.integer(QStringLiteral("channelQuestions"),
+                                              module->channelQuestions,
+                                              0,
+                                              ModuleWire::ChannelQuestionCount);
+    module->echo = reader.boolean(QStringLiteral("echo"), true);
+    module->erase = EraseAnswer(
+            reader.choice(QStringLiteral("erase"), EraseAnswerNames, int(module->erase)));
+    module->eraseMs = reader.integer(QStringLiteral("eraseMs"), module->eraseMs, 0, MaxMs);
+    if (reader.has(QStringLiteral("eraseFailReply")))
+        module->eraseFailReply = reader.latin1(QStringLiteral("eraseFailReply"), MaxFirmwareText);
+    return reader.ok();
+}
+
+QJsonObject moduleToJson(const LabModule &module)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("baud"), module.baud);
+    object.insert(QStringLiteral("pins"), PinFaultNames.value(int(module.pins)));
+    object.insert(QStringLiteral("setup"), SetupFaultNames.value(int(module.setup)));
+    object.insert(QStringLiteral("bannerGapMs"), module.bannerGapMs);
+    object.insert(QStringLiteral("channelQuestions"), module.channelQuestions);
+    object.insert(QStringLiteral("echo"), module.echo);
+    object.insert(QStringLiteral("erase"), EraseAnswerNames.value(int(module.erase)));
+    object.insert(QStringLiteral("eraseMs"), module.eraseMs);
+    object.insert(QStringLiteral("eraseFailReply"), module.eraseFailReply);
+    return object;
+}
+
 // A locally administered MAC made from the address, for entries that give none.
 QByteArray macFromAddress(quint8 second, quint32 address)
 {
@@ -579,6 +650,7 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
     // Addresses with a listener on TCP 10001, which bridges and firmware instruments share.
     QSet<quint32> listening;
     QSet<quint32> firmwareAddresses;
+    QSet<quint32> moduleAddresses;
     for (int i = 0; i < instruments.size(); ++i) {
         const QString path = QStringLiteral("instruments[%1]").arg(i);
         if (!instruments.at(i).isObject()) {
@@ -721,7 +793,8 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
                           QStringLiteral("mver"),
                           QStringLiteral("mrg"),
                           QStringLiteral("trickleMs"),
-                          QStringLiteral("replyLength")});
+                          QStringLiteral("replyLength"),
+                          QStringLiteral("module")});
         LabBridge bridge;
         bridge.ip = reader.address(QStringLiteral("ip"), 0, true);
         if (!reader.ok())
@@ -742,6 +815,23 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
         bridge.trickleMs = reader.integer(QStringLiteral("trickleMs"), bridge.trickleMs, 0, 10000);
         bridge.replyLength = reader.integer(
                 QStringLiteral("replyLength"), bridge.replyLength, 0, Wire::MaxDatagram);
+        bridge.hasModule = reader.has(QStringLiteral("module"));
+        const QJsonObject module = reader.object(QStringLiteral("module"));
+        if (!reader.ok())
+            return false;
+        if (bridge.hasModule &&
+            !parseModule(module, path + QStringLiteral(".module"), &bridge.module, error))
+            return false;
+        if (bridge.hasModule) {
+            // The module's own ports and the control socket name it by its address.
+            if (moduleAddresses.contains(bridge.ip)) {
+                reader.fail(QStringLiteral("ip"),
+                            QStringLiteral("%1 already carries a bridge with a module")
+                                    .arg(Ipv4::toString(bridge.ip)));
+                return false;
+            }
+            moduleAddresses.insert(bridge.ip);
+        }
         if (reader.ok() && bridge.behaviour != BridgeBehaviour::Refuse) {
             if (listening.contains(bridge.ip))
                 reader.fail(QStringLiteral("ip"),
@@ -824,6 +914,8 @@ QJsonObject LabModel::toJson() const
         object.insert(QStringLiteral("mrg"), bridge.mrg);
         object.insert(QStringLiteral("trickleMs"), bridge.trickleMs);
         object.insert(QStringLiteral("replyLength"), bridge.replyLength);
+        if (bridge.hasModule)
+            object.insert(QStringLiteral("module"), moduleToJson(bridge.module));
         bridges.append(object);
     }
     QJsonObject root;

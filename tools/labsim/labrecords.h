@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ipv4.h"
+#include "modulewire.h"
 #include "wireconstants.h"
 
 #include <QByteArray>
@@ -102,6 +103,26 @@ struct LabInstrument
 
 enum class BridgeBehaviour { Driver, Silent, Refuse, NoDriver, Trickle, NoCr };
 
+enum class PinFault { Normal, WrongReply, Silent, Refuse };
+enum class SetupFault { Normal, NoPrompt, Refuse };
+enum class EraseAnswer { Ack, Fail, Silent };
+
+// The bridge module's own services and the driver's two processors behind it: the setup mode on
+// TCP 9999, the pin control port on TCP 30704, and the processors' boot ROM and loader on the
+// serial tunnel, with the faults the lab file gives them.
+struct LabModule
+{
+    int baud = ModuleWire::DefaultBaud; // the stored serial rate at start
+    PinFault pins = PinFault::Normal;
+    SetupFault setup = SetupFault::Normal;
+    int bannerGapMs = 0; // above 0: the banner in two bursts, the prompt this much later
+    int channelQuestions = ModuleWire::ChannelQuestionCount; // asked after the baud rate
+    bool echo = true;
+    EraseAnswer erase = EraseAnswer::Ack;
+    int eraseMs = 500;
+    QString eraseFailReply = QString::fromLatin1(ModuleWire::DefaultEraseFailReply);
+};
+
 struct LabBridge
 {
     int interfaceIndex = 0;
@@ -112,4 +133,6 @@ struct LabBridge
     QString mrg = QStringLiteral("VX-0001");
     int trickleMs = 20;
     int replyLength = Wire::BridgeReplyLength;
+    bool hasModule = false; // setup mode, pins and processors only with it
+    LabModule module;
 };

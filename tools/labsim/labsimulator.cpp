@@ -2,6 +2,7 @@
 
 #include "bridgecommandservice.h"
 #include "bridgediscovery.h"
+#include "bridgemoduleservice.h"
 #include "controlserver.h"
 #include "discoveryresponder.h"
 #include "instrumentfirmwareservice.h"
@@ -43,6 +44,14 @@ void LabSimulator::registerServices()
         auto *tunnel = new BridgeCommandService(m_model, m_stats, i, this);
         m_bridgeServices << tunnel;
         m_services << tunnel;
+        if (!m_model.bridges().at(i).hasModule)
+            continue;
+        for (const auto port :
+             {BridgeModuleService::Port::Setup, BridgeModuleService::Port::Pins}) {
+            auto *service = new BridgeModuleService(m_model, m_stats, i, port, this);
+            m_moduleServices.insert(i, service);
+            m_services << service;
+        }
     }
     for (int i = 0; i < m_model.instruments().size(); ++i) {
         if (!m_model.instruments().at(i).hasFirmware)
@@ -110,6 +119,9 @@ void LabSimulator::onBridgeMoved(int bridgeIndex)
 {
     if (bridgeIndex >= 0 && bridgeIndex < m_bridgeServices.size())
         m_bridgeServices.at(bridgeIndex)->rebind();
+    const QList<BridgeModuleService *> services = m_moduleServices.values(bridgeIndex);
+    for (BridgeModuleService *service : services)
+        service->rebind();
 }
 
 void LabSimulator::onInstrumentMoved(int instrumentIndex)

@@ -8,6 +8,7 @@
 #include <QVector>
 
 class BridgeCommandService;
+class BridgeModuleService;
 class ControlServer;
 class InstrumentFirmwareService;
 class LabService;
@@ -40,6 +41,8 @@ private:
     UdpPort *m_bridgePort;
     QVector<LabService *> m_services;
     QVector<BridgeCommandService *> m_bridgeServices;
+    // The setup mode and pin control port of each bridge with a module.
+    QMultiHash<int, BridgeModuleService *> m_moduleServices;
     // The command channel and upload port of each instrument with a firmware side.
     QMultiHash<int, InstrumentFirmwareService *> m_firmwareServices;
     ControlServer *m_control = nullptr;

@@ -1,5 +1,6 @@
 #include "labstats.h"
 
+#include "bridgemodule.h"
 #include "ipv4.h"
 #include "labmodel.h"
 
@@ -16,8 +17,13 @@ LabStats::LabStats(const LabModel &model)
     // One record per instrument, made once: sessions hold on to them.
     for (int i = 0; i < m_model.instruments().size(); ++i)
         m_firmware.push_back(std::make_unique<FirmwareRecord>());
+    for (const LabBridge &bridge : m_model.bridges())
+        m_modules.push_back(bridge.hasModule ? std::make_unique<BridgeModule>(bridge.module)
+                                             : nullptr);
     reset();
 }
+
+LabStats::~LabStats() = default;
 
 void LabStats::countBroadcastQuery(int interfaceIndex)
 {
@@ -83,6 +89,13 @@ const FirmwareRecord &LabStats::firmware(int instrumentIndex) const
     return *m_firmware.at(size_t(instrumentIndex));
 }
 
+BridgeModule *LabStats::module(int bridgeIndex) const
+{
+    if (bridgeIndex < 0 || size_t(bridgeIndex) >= m_modules.size())
+        return nullptr;
+    return m_modules.at(size_t(bridgeIndex)).get();
+}
+
 void LabStats::reset()
 {
     m_broadcastQueries = QVector<int>(m_model.interfaces().size(), 0);
@@ -99,6 +112,10 @@ void LabStats::reset()
     m_recordsDropped = 0;
     for (const std::unique_ptr<FirmwareRecord> &record : m_firmware)
         record->reset();
+    for (const std::unique_ptr<BridgeModule> &module : m_modules) {
+        if (module)
+            module->powerUp();
+    }
 }
 
 QJsonObject LabStats::toJson() const
@@ -133,6 +150,10 @@ QJsonObject LabStats::toJson() const
     int dropped = m_recordsDropped;
     for (const std::unique_ptr<FirmwareRecord> &record : m_firmware)
         dropped += record->recordsDropped();
+    for (const std::unique_ptr<BridgeModule> &module : m_modules) {
+        if (module)
+            dropped += module->record().recordsDropped();
+    }
     stats.insert(QStringLiteral("recordsDropped"), dropped);
     return stats;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class BridgeModule;
 class LabModel;
 
 // What the lab has seen since start or the last reset, for tests to read over the control
@@ -19,6 +20,7 @@ class LabStats
 {
 public:
     explicit LabStats(const LabModel &model);
+    ~LabStats();
 
     void countBroadcastQuery(int interfaceIndex);
     void countUnicastQuery(quint32 destination);
@@ -32,6 +34,9 @@ public:
     // The firmware side of one instrument, by its index in the lab.
     FirmwareRecord &firmware(int instrumentIndex);
     const FirmwareRecord &firmware(int instrumentIndex) const;
+    // The module of a bridge, by its index in the lab; null for a bridge without one. Its
+    // state goes back to the lab file's with every reset, so each test starts afresh.
+    BridgeModule *module(int bridgeIndex) const;
 
     void reset();
     QJsonObject toJson() const;
@@ -54,4 +59,5 @@ private:
     int m_sendErrors = 0;
     int m_recordsDropped = 0;
     std::vector<std::unique_ptr<FirmwareRecord>> m_firmware;
+    std::vector<std::unique_ptr<BridgeModule>> m_modules;
 };
