@@ -4,10 +4,13 @@
 #include "appconfigkeys.h"
 #include "changenetworkconfiguration.h"
 #include "client.h"
+#include "netconfigprotocol.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace {
 
@@ -21,6 +24,7 @@ const QString ipName = QStringLiteral("ip");
 const QString maskName = QStringLiteral("mask");
 const QString gatewayName = QStringLiteral("gateway");
 const QString dhcpName = QStringLiteral("dhcp");
+const QString bridgeName = QStringLiteral("bridge");
 const QString toName = QStringLiteral("to");
 const QString fileName = QStringLiteral("file");
 const QString manualName = QStringLiteral("manual");
@@ -30,8 +34,11 @@ const QString endOfOptions = QStringLiteral("--");
 
 // Below 1.0.0.0: "this network", which a connection takes for the host itself.
 constexpr quint32 firstNetworkAddress = 0x01000000u;
+constexpr quint32 loopbackNetwork = 0x7F000000u;
+constexpr quint32 loopbackMask = 0xFF000000u;
 // 240.0.0.0 and above: the reserved block and the limited broadcast.
 constexpr quint32 firstReservedAddress = 0xF0000000u;
+constexpr quint32 allOnes = 0xFFFFFFFFu;
 
 QString dashed(const QString &name)
 {
@@ -56,27 +63,42 @@ bool asksForHelp(const QStringList &arguments)
     return false;
 }
 
-// An instrument's address for an upgrade: four decimal octets, neither "this network" nor a
-// multicast, reserved or broadcast address.
-std::optional<QHostAddress> instrumentAddress(const QString &text)
+QString addressText(quint32 address)
 {
-    const std::optional<quint32> value = changeNetworkConfiguration::parseAddressText(text);
-    if (!value || *value < firstNetworkAddress || *value >= firstReservedAddress ||
-        QHostAddress(*value).isMulticast())
-        return std::nullopt;
-    return QHostAddress(*value);
-}
-
-// A unicast bound as the settings accept it, written as four decimal octets.
-std::optional<QHostAddress> unicastBound(const QString &text)
-{
-    const std::optional<quint32> value = changeNetworkConfiguration::parseAddressText(text);
-    if (!value || !AppConfig::isRangeAddress(QHostAddress(*value)))
-        return std::nullopt;
-    return QHostAddress(*value);
+    return QHostAddress(address).toString();
 }
 
 } // namespace
+
+QString CliOptions::nonHostReason(quint32 address, bool loopbackAllowed)
+{
+    const QString text = addressText(address);
+    if (address < firstNetworkAddress)
+        return tr("%1 lies in 0.0.0.0/8, which stands for this host").arg(text);
+    if (!loopbackAllowed && (address & loopbackMask) == loopbackNetwork)
+        return tr("%1 is a loopback address").arg(text);
+    if (QHostAddress(address).isMulticast())
+        return tr("%1 is a multicast address").arg(text);
+    if (address == allOnes)
+        return tr("%1 is the limited broadcast address").arg(text);
+    if (address >= firstReservedAddress)
+        return tr("%1 lies in the reserved block 240.0.0.0/4").arg(text);
+    return QString();
+}
+
+int CliOptions::prefixLength(quint32 mask)
+{
+    int length = 0;
+    for (quint32 bit = 0x80000000u; bit != 0 && (mask & bit); bit >>= 1)
+        ++length;
+    return length;
+}
+
+bool CliOptions::isContiguousMask(quint32 mask)
+{
+    const quint32 hostBits = ~mask;
+    return (hostBits & (hostBits + 1)) == 0;
+}
 
 QString CliOptions::programName()
 {
@@ -113,15 +135,30 @@ QString CliOptions::programHelp()
               "  upgrade       Install a firmware file on one instrument.\n"
               "\n"
               "Run '%1 COMMAND --help' for the options of a command.\n"
-              "Settings come from the Lumetra settings file; options apply to one run only.\n"
-              "Exit status: 0 on success, 1 on failure, 2 for a usage error.\n")
-            .arg(programName());
+              "Settings come from the Lumetra settings file; options apply to one run only.\n")
+                   .arg(programName()) +
+           exitStatusHelp();
+}
+
+QString CliOptions::exitStatusHelp()
+{
+    return tr("Exit status: 0 on success. 1 when the command fails, or refuses a value that it "
+              "could read (an address that an instrument cannot take, a gapped subnet mask, a "
+              "number out of range, an interface this host does not have). 2 for a usage error: "
+              "an unknown, missing or repeated option, or a value that cannot be read (a "
+              "malformed address, MAC, code, number or on/off).\n");
 }
 
 CliOptions::Result CliOptions::usageError(const QString &reason)
 {
     errorText = reason;
     return Result::UsageError;
+}
+
+void CliOptions::refuse(const QString &reason)
+{
+    if (m_refusal.isEmpty())
+        m_refusal = reason;
 }
 
 CliOptions::Result CliOptions::parse(const QStringList &arguments)
@@ -204,18 +241,31 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
                 tr("Sends new network settings to one instrument, named by its MAC address, "
                    "with the set datagram: once directly to --to, and once by broadcast on every "
                    "selected interface. Without --to only the broadcasts are sent. Nothing is "
-                   "answered: scan afterwards to see whether the instrument took them."));
+                   "answered: scan afterwards to see whether the instrument took them.\n"
+                   "Required: --mac, --ip, --mask and --gateway. The MAC address is six "
+                   "two-digit hexadecimal pairs separated by ':' or '-', as 00:0A:35:00:00:01; "
+                   "addresses are four decimal octets, as 192.168.0.20."));
+        parser.addOption(QCommandLineOption(
+                macName, tr("MAC address of the instrument (required)."), tr("mac")));
         parser.addOption(
-                QCommandLineOption(macName, tr("MAC address of the instrument."), tr("mac")));
-        parser.addOption(QCommandLineOption(ipName, tr("New IPv4 address."), tr("address")));
-        parser.addOption(QCommandLineOption(maskName, tr("New subnet mask."), tr("mask")));
-        parser.addOption(QCommandLineOption(gatewayName, tr("New gateway."), tr("address")));
+                QCommandLineOption(ipName, tr("New IPv4 address (required)."), tr("address")));
+        parser.addOption(
+                QCommandLineOption(maskName, tr("New subnet mask (required)."), tr("mask")));
+        parser.addOption(
+                QCommandLineOption(gatewayName, tr("New gateway (required)."), tr("address")));
         parser.addOption(QCommandLineOption(
                 dhcpName, tr("DHCP switch: on or off (default)."), tr("on|off")));
-        parser.addOption(
-                QCommandLineOption(toName,
-                                   tr("The instrument's current address, for the directed copy."),
-                                   tr("address")));
+        parser.addOption(QCommandLineOption(
+                toName,
+                tr("The instrument's current address, for the directed copy: the unicast "
+                   "address of a host, not a broadcast, multicast or loopback address."),
+                tr("address")));
+        parser.addOption(QCommandLineOption(
+                bridgeName,
+                tr("The target is a Varnox driver or its serial bridge (codes 4100, 4200): "
+                   "follow each broadcast with the bridge's IP-SETUP datagram. It names its "
+                   "target by the last two MAC bytes only, so every bridge whose MAC ends in the "
+                   "same two bytes takes the new address: never give it for an instrument.")));
         break;
     case Command::Upgrade:
         parser.setApplicationDescription(
@@ -255,7 +305,7 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
         // The toolkit names the running executable; the help names the command instead.
         const int firstLineEnd = text.indexOf(QLatin1Char('\n'));
         text.replace(0, firstLineEnd, tr("Usage: %1 %2 [options]").arg(programName(), name));
-        helpText = text + tr("\nExit status: 0 on success, 1 on failure, 2 for a usage error.\n");
+        helpText = text + QLatin1Char('\n') + exitStatusHelp();
         return Result::Help;
     }
 
@@ -276,6 +326,7 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
                                   gatewayName,
                                   dhcpName,
                                   toName,
+                                  bridgeName,
                                   fileName,
                                   manualName,
                                   codeName,
@@ -293,6 +344,12 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
         return Result::UsageError;
     if (command == Command::Upgrade && !readUpgrade(parser))
         return Result::UsageError;
+    if (command == Command::SetNetwork)
+        refuseSetValues();
+    if (!m_refusal.isEmpty()) {
+        errorText = m_refusal;
+        return Result::Refused;
+    }
     return Result::Run;
 }
 
@@ -319,33 +376,34 @@ bool CliOptions::takeUnicast(QStringList &rest)
         }
         const QString startText = rest.at(i + 1);
         const QString endText = rest.at(i + 2);
-        const std::optional<QHostAddress> start = unicastBound(startText);
-        const std::optional<QHostAddress> end = unicastBound(endText);
-        if (!start || !end) {
-            usageError(tr("%1: '%2' is not a usable IPv4 address")
-                               .arg(option, start ? endText : startText));
+        const std::optional<quint32> startValue =
+                changeNetworkConfiguration::parseAddressText(startText);
+        const std::optional<quint32> endValue =
+                changeNetworkConfiguration::parseAddressText(endText);
+        if (!startValue || !endValue) {
+            usageError(tr("%1: '%2' is not an IPv4 address (four decimal octets)")
+                               .arg(option, startValue ? endText : startText));
             return false;
         }
-        const quint64 first = start->toIPv4Address();
-        const quint64 last = end->toIPv4Address();
-        if (first > last) {
-            usageError(
-                    tr("%1: the start %2 lies after the end %3").arg(option, startText, endText));
-            return false;
-        }
-        if (last - first + 1 > quint64(Client::maxUnicastRange)) {
-            usageError(tr("%1: the range holds more than %2 addresses")
-                               .arg(option)
-                               .arg(Client::maxUnicastRange));
-            return false;
-        }
-        if (Client::unicastRange(*start, *end).isEmpty()) {
-            usageError(tr("%1: the range holds no address to query").arg(option));
-            return false;
+        const QHostAddress start(*startValue);
+        const QHostAddress end(*endValue);
+        const quint64 first = *startValue;
+        const quint64 last = *endValue;
+        if (!AppConfig::isRangeAddress(start) || !AppConfig::isRangeAddress(end)) {
+            const quint32 refused = AppConfig::isRangeAddress(start) ? *endValue : *startValue;
+            refuse(tr("%1: %2, not an address to query").arg(option, nonHostReason(refused)));
+        } else if (first > last) {
+            refuse(tr("%1: the start %2 lies after the end %3").arg(option, startText, endText));
+        } else if (last - first + 1 > quint64(Client::maxUnicastRange)) {
+            refuse(tr("%1: the range holds more than %2 addresses")
+                           .arg(option)
+                           .arg(Client::maxUnicastRange));
+        } else if (Client::unicastRange(start, end).isEmpty()) {
+            refuse(tr("%1: the range holds no address to query").arg(option));
         }
         unicast = true;
-        unicastStart = *start;
-        unicastEnd = *end;
+        unicastStart = start;
+        unicastEnd = end;
         rest.erase(rest.begin() + i, rest.begin() + i + 3);
         --i;
     }
@@ -377,11 +435,15 @@ bool CliOptions::readScanTime(const QCommandLineParser &parser)
     const QString value = parser.value(scanTimeName);
     bool ok = false;
     const int ms = value.toInt(&ok);
-    if (!ok || ms < 1 || ms > ConfigKeys::maxScanTime) {
-        usageError(tr("--scan-time: '%1' is not a number of milliseconds from 1 to %2")
-                           .arg(value)
-                           .arg(ConfigKeys::maxScanTime));
+    if (!ok) {
+        usageError(tr("--scan-time: '%1' is not a number of milliseconds").arg(value));
         return false;
+    }
+    if (ms < 1 || ms > ConfigKeys::maxScanTime) {
+        refuse(tr("--scan-time: %1 ms lies outside 1 to %2 ms")
+                       .arg(ms)
+                       .arg(ConfigKeys::maxScanTime));
+        return true;
     }
     scanTime = ms;
     return true;
@@ -395,10 +457,28 @@ bool CliOptions::readSetNetwork(const QCommandLineParser &parser)
             return false;
         }
     }
+    // Stricter than the engine's reading, which skips the separators unseen: a typed MAC with a
+    // missing or extra digit must not name another instrument.
+    static const QRegularExpression macPattern(
+            QStringLiteral("^[0-9A-Fa-f]{2}([:-][0-9A-Fa-f]{2}){5}$"));
     mac = parser.value(macName);
-    ip = parser.value(ipName);
-    mask = parser.value(maskName);
-    gateway = parser.value(gatewayName);
+    if (!macPattern.match(mac).hasMatch()) {
+        usageError(tr("--mac: '%1' is not a MAC address: six two-digit hexadecimal pairs "
+                      "separated by ':' or '-', as 00:0A:35:00:00:01")
+                           .arg(mac));
+        return false;
+    }
+    for (const auto &[name, value] :
+         {std::pair(ipName, &ip), std::pair(maskName, &mask), std::pair(gatewayName, &gateway)}) {
+        const QString text = parser.value(name);
+        const std::optional<quint32> address = changeNetworkConfiguration::parseAddressText(text);
+        if (!address) {
+            usageError(tr("%1: '%2' is not an IPv4 address (four decimal octets)")
+                               .arg(dashed(name), text));
+            return false;
+        }
+        *value = *address;
+    }
 
     if (parser.isSet(dhcpName)) {
         const QString value = parser.value(dhcpName);
@@ -408,20 +488,76 @@ bool CliOptions::readSetNetwork(const QCommandLineParser &parser)
         }
         dhcp = value == QLatin1String("on");
     }
+    bridge = parser.isSet(bridgeName);
 
     if (parser.isSet(toName)) {
         const QString value = parser.value(toName);
         const std::optional<quint32> address = changeNetworkConfiguration::parseAddressText(value);
-        // A broadcast or multicast "directed" copy would leave by whatever interface the
-        // routing picks, whatever the selection.
-        if (!address || *address >= firstReservedAddress || QHostAddress(*address).isMulticast()) {
-            usageError(
-                    tr("--to: '%1' is not the unicast IPv4 address of an instrument").arg(value));
+        if (!address) {
+            usageError(tr("--to: '%1' is not an IPv4 address (four decimal octets)").arg(value));
             return false;
         }
         to = QHostAddress(*address);
     }
     return true;
+}
+
+// The rules of the values, once every one of them could be read.
+void CliOptions::refuseSetValues()
+{
+    switch (changeNetworkConfiguration::checkValues(
+            mac, NetConfig::instrumentCommandPort, ip, mask, gateway)) {
+    case changeNetworkConfiguration::Check::Valid:
+        break;
+    case changeNetworkConfiguration::Check::InvalidMac:
+        refuse(tr("--mac: '%1' is not a MAC address").arg(mac));
+        return;
+    case changeNetworkConfiguration::Check::InvalidAddress:
+        refuse(tr("--ip: the address must not be 0.0.0.0 or 255.255.255.255"));
+        return;
+    case changeNetworkConfiguration::Check::InvalidPort:
+        refuse(tr("the command port must not be 0"));
+        return;
+    case changeNetworkConfiguration::Check::InvalidMask:
+        refuse(tr("--mask: the subnet mask must not be 0.0.0.0 or 255.255.255.255"));
+        return;
+    case changeNetworkConfiguration::Check::InvalidGateway:
+        refuse(tr("--gateway: the gateway must not be 0.0.0.0 or 255.255.255.255"));
+        return;
+    }
+
+    const QString ipReason = nonHostReason(ip);
+    if (!ipReason.isEmpty()) {
+        refuse(tr("--ip: %1, not an address that an instrument can take").arg(ipReason));
+        return;
+    }
+    if (!isContiguousMask(mask)) {
+        refuse(tr("--mask: %1 is not a subnet mask: its one bits must come first, without a gap")
+                       .arg(addressText(mask)));
+        return;
+    }
+    const int prefix = prefixLength(mask);
+    if (prefix <= maxPrefixWithBroadcast) {
+        const quint32 hostPart = ip & ~mask;
+        const QString subnet = QStringLiteral("%1/%2").arg(addressText(ip & mask)).arg(prefix);
+        if (hostPart == 0) {
+            refuse(tr("--ip: %1 is the network address of the new subnet %2")
+                           .arg(addressText(ip), subnet));
+            return;
+        }
+        if (hostPart == ~mask) {
+            refuse(tr("--ip: %1 is the broadcast address of the new subnet %2")
+                           .arg(addressText(ip), subnet));
+            return;
+        }
+    }
+    if (to) {
+        // A broadcast or multicast "directed" copy would leave by whatever interface the
+        // routing picks, whatever the selection.
+        const QString toReason = nonHostReason(to->toIPv4Address());
+        if (!toReason.isEmpty())
+            refuse(tr("--to: %1, not the address of an instrument").arg(toReason));
+    }
 }
 
 bool CliOptions::scansFirst() const
@@ -446,14 +582,18 @@ bool CliOptions::readUpgrade(const QCommandLineParser &parser)
     }
     manual = parser.isSet(manualName);
     const QString addressOption = manual ? manualName : ipName;
-    const QString addressText = parser.value(addressOption);
-    const std::optional<QHostAddress> address = instrumentAddress(addressText);
+    const QString targetText = parser.value(addressOption);
+    const std::optional<quint32> address = changeNetworkConfiguration::parseAddressText(targetText);
     if (!address) {
-        usageError(tr("%1: '%2' is not the IPv4 address of an instrument (four decimal octets)")
-                           .arg(dashed(addressOption), addressText));
+        usageError(tr("%1: '%2' is not an IPv4 address (four decimal octets)")
+                           .arg(dashed(addressOption), targetText));
         return false;
     }
-    target = *address;
+    // Loopback is allowed: an instrument's stand-in on this host.
+    const QString reason = nonHostReason(*address, true);
+    if (!reason.isEmpty())
+        refuse(tr("%1: %2, not the address of an instrument").arg(dashed(addressOption), reason));
+    target = QHostAddress(*address);
 
     if (parser.isSet(codeName)) {
         if (manual) {
@@ -496,11 +636,15 @@ bool CliOptions::readUpgradeTimeout(const QCommandLineParser &parser)
     const QString value = parser.value(timeoutName);
     bool ok = false;
     const int ms = value.toInt(&ok);
-    if (!ok || ms < 1 || ms > ConfigKeys::maxUpdateTimeout) {
-        usageError(tr("--timeout: '%1' is not a number of milliseconds from 1 to %2")
-                           .arg(value)
-                           .arg(ConfigKeys::maxUpdateTimeout));
+    if (!ok) {
+        usageError(tr("--timeout: '%1' is not a number of milliseconds").arg(value));
         return false;
+    }
+    if (ms < 1 || ms > ConfigKeys::maxUpdateTimeout) {
+        refuse(tr("--timeout: %1 ms lies outside 1 to %2 ms")
+                       .arg(ms)
+                       .arg(ConfigKeys::maxUpdateTimeout));
+        return true;
     }
     updateTimeout = ms;
     return true;

@@ -18,9 +18,10 @@ inline constexpr int failure = 1;
 inline constexpr int usage = 2;
 } // namespace CliExit
 
-// The command line of lumetra-cli: the sub-command and its options, checked for form. Values that
-// need the host (interface names, the firmware file) or the network-set rules (MAC, addresses)
-// are checked when the command runs.
+// The command line of lumetra-cli: the sub-command and its options. A value that cannot be read
+// (a malformed address, MAC, number or on/off) is a usage error; a readable value that the rules
+// refuse (a multicast address, a gapped mask, a number out of range) is refused. Values that need
+// the host (interface names, the firmware file) are checked when the command runs.
 class CliOptions
 {
     Q_DECLARE_TR_FUNCTIONS(CliOptions)
@@ -28,7 +29,9 @@ class CliOptions
 public:
     enum class Command { None, Scan, Interfaces, SetNetwork, Upgrade };
     enum class Format { Table, Json, Csv };
-    enum class Result { Run, Help, UsageError };
+    // Refused: the command line reads well, but a value breaks a rule (exit status 1); a usage
+    // error anywhere on the line comes first.
+    enum class Result { Run, Help, UsageError, Refused };
 
     // The arguments as the process got them, the program first.
     Result parse(const QStringList &arguments);
@@ -36,10 +39,23 @@ public:
     static QString programName();
     static QString commandName(Command command);
     static QString programHelp();
+    // The exit-status rule, as both helps end.
+    static QString exitStatusHelp();
+
+    // What an address names when no instrument can take it as its own, or an empty text for an
+    // address of a host: "this network" (0.0.0.0/8), loopback, multicast and the reserved block
+    // with the limited broadcast.
+    static QString nonHostReason(quint32 address, bool loopbackAllowed = false);
+    // Whether the one bits of the mask come first, without a gap.
+    static bool isContiguousMask(quint32 mask);
+    // The number of leading one bits.
+    static int prefixLength(quint32 mask);
+    // Subnets with longer prefixes have no network and broadcast address of their own.
+    static constexpr int maxPrefixWithBroadcast = 30;
 
     Command command = Command::None;
     QString helpText;  // with Result::Help
-    QString errorText; // with Result::UsageError: one line, without the program name
+    QString errorText; // with UsageError or Refused: one line, without the program name
 
     Format format = Format::Table;
     QStringList interfaceNames;
@@ -49,11 +65,12 @@ public:
     QHostAddress unicastStart;
     QHostAddress unicastEnd;
 
-    QString mac;
-    QString ip;
-    QString mask;
-    QString gateway;
+    QString mac; // six hexadecimal pairs separated by ':' or '-', as given
+    quint32 ip = 0;
+    quint32 mask = 0;
+    quint32 gateway = 0;
     bool dhcp = false;
+    bool bridge = false; // the target is behind a serial bridge: send the bridge's IP-SETUP
     std::optional<QHostAddress> to;
 
     QString firmwarePath;
@@ -73,5 +90,10 @@ private:
     bool readSetNetwork(const QCommandLineParser &parser);
     bool readUpgrade(const QCommandLineParser &parser);
     bool readUpgradeTimeout(const QCommandLineParser &parser);
+    void refuseSetValues();
     Result usageError(const QString &reason);
+    // Keeps the first refusal; it is the result once the whole line has been read.
+    void refuse(const QString &reason);
+
+    QString m_refusal;
 };

@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -44,6 +43,34 @@ bool anySelected(const QList<interfaces_t> &interfaces)
     return std::any_of(interfaces.cbegin(), interfaces.cend(), [](const interfaces_t &entry) {
         return entry.selected;
     });
+}
+
+// Why the address is no host's: the network or broadcast address of an interface's subnet; an
+// empty text otherwise.
+QString subnetAddressReason(quint32 address, const QList<interfaces_t> &interfaces)
+{
+    for (const interfaces_t &entry : interfaces) {
+        const std::optional<quint32> ip = changeNetworkConfiguration::parseAddressText(entry.ip);
+        const std::optional<quint32> mask =
+                changeNetworkConfiguration::parseAddressText(entry.mask);
+        if (!ip || !mask || !CliOptions::isContiguousMask(*mask) ||
+            CliOptions::prefixLength(*mask) > CliOptions::maxPrefixWithBroadcast)
+            continue;
+        const quint32 network = *ip & *mask;
+        const QString subnet = QStringLiteral("%1/%2")
+                                       .arg(QHostAddress(network).toString())
+                                       .arg(CliOptions::prefixLength(*mask));
+        const QString text = QHostAddress(address).toString();
+        if (address == (network | ~*mask)) {
+            return CliRunner::tr("%1 is the broadcast address of the subnet %2 of %3")
+                    .arg(text, subnet, entry.name);
+        }
+        if (address == network) {
+            return CliRunner::tr("%1 is the network address of the subnet %2 of %3")
+                    .arg(text, subnet, entry.name);
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -119,6 +146,8 @@ int CliRunner::run(const QStringList &arguments)
         return writeResult(options.helpText);
     case CliOptions::Result::UsageError:
         return usageError(options.errorText);
+    case CliOptions::Result::Refused:
+        return failure(options.errorText);
     case CliOptions::Result::Run:
         break;
     }
@@ -129,7 +158,7 @@ int CliRunner::run(const QStringList &arguments)
 
     QList<interfaces_t> interfaces;
     if (!takeInterfaces(options, interfaces))
-        return CliExit::usage;
+        return CliExit::failure;
 
     switch (options.command) {
     case CliOptions::Command::Scan:
@@ -153,8 +182,7 @@ bool CliRunner::takeInterfaces(const CliOptions &options, QList<interfaces_t> &i
         selectInterfaces(interfaces, options.interfaceNames, &unknown))
         return true;
     const QStringList known = distinctNames(interfaces, false);
-    usageError(
-            tr("--interface: no interface is named '%1' (there are: %2)")
+    failure(tr("--interface: no interface is named '%1' (there are: %2)")
                     .arg(unknown, known.isEmpty() ? tr("none") : known.join(QStringLiteral(", "))));
     return false;
 }
@@ -164,6 +192,11 @@ int CliRunner::report(const QString &reason, int status)
     m_err << m_errorPrefix << QStringLiteral(": ") << TextOutput::printable(reason) << '\n';
     m_err.flush();
     return status;
+}
+
+void CliRunner::warning(const QString &reason)
+{
+    report(tr("warning: %1").arg(reason), CliExit::success);
 }
 
 int CliRunner::usageError(const QString &reason)
@@ -270,45 +303,25 @@ int CliRunner::runInterfaces(const CliOptions &options, const QList<interfaces_t
 
 int CliRunner::runSetNetwork(const CliOptions &options, const QList<interfaces_t> &interfaces)
 {
-    // Stricter than the engine's reading, which skips the separators unseen: a typed MAC with a
-    // missing or extra digit must not name another instrument.
-    static const QRegularExpression macPattern(
-            QStringLiteral("^[0-9A-Fa-f]{2}([:-][0-9A-Fa-f]{2}){5}$"));
-    if (!macPattern.match(options.mac).hasMatch()) {
-        return failure(tr("--mac: '%1' is not a MAC address (six hexadecimal pairs separated "
-                          "by ':' or '-')")
-                               .arg(options.mac));
-    }
-    const std::optional<quint32> ip = changeNetworkConfiguration::parseAddressText(options.ip);
-    if (!ip)
-        return failure(tr("--ip: '%1' is not an IPv4 address").arg(options.ip));
-    const std::optional<quint32> mask = changeNetworkConfiguration::parseAddressText(options.mask);
-    if (!mask)
-        return failure(tr("--mask: '%1' is not an IPv4 address").arg(options.mask));
-    const std::optional<quint32> gateway =
-            changeNetworkConfiguration::parseAddressText(options.gateway);
-    if (!gateway)
-        return failure(tr("--gateway: '%1' is not an IPv4 address").arg(options.gateway));
-
-    const quint16 port = NetConfig::instrumentCommandPort;
-    switch (changeNetworkConfiguration::checkValues(options.mac, port, *ip, *mask, *gateway)) {
-    case changeNetworkConfiguration::Check::Valid:
-        break;
-    case changeNetworkConfiguration::Check::InvalidMac:
-        return failure(tr("--mac: '%1' is not a MAC address").arg(options.mac));
-    case changeNetworkConfiguration::Check::InvalidAddress:
-        return failure(tr("--ip: the address must not be 0.0.0.0 or 255.255.255.255"));
-    case changeNetworkConfiguration::Check::InvalidPort:
-        return failure(tr("the command port must not be 0"));
-    case changeNetworkConfiguration::Check::InvalidMask:
-        return failure(tr("--mask: the subnet mask must not be 0.0.0.0 or 255.255.255.255"));
-    case changeNetworkConfiguration::Check::InvalidGateway:
-        return failure(tr("--gateway: the gateway must not be 0.0.0.0 or 255.255.255.255"));
+    // The copy for --to would reach every device of a subnet, whatever the selection.
+    if (options.to) {
+        const QString reason = subnetAddressReason(options.to->toIPv4Address(), interfaces);
+        if (!reason.isEmpty())
+            return failure(tr("--to: %1, not the address of an instrument").arg(reason));
     }
 
     if (!anySelected(interfaces) && !options.to)
         return failure(tr("no interface to broadcast on and no --to address: the settings "
                           "would reach no instrument"));
+
+    const QString ipText = QHostAddress(options.ip).toString();
+    const QString maskText = QHostAddress(options.mask).toString();
+    const QString gatewayText = QHostAddress(options.gateway).toString();
+    if ((options.gateway & options.mask) != (options.ip & options.mask)) {
+        warning(tr("the gateway %1 lies outside the new subnet %2/%3")
+                        .arg(gatewayText, QHostAddress(options.ip & options.mask).toString())
+                        .arg(CliOptions::prefixLength(options.mask)));
+    }
 
     // Without --to the directed copy goes to 0.0.0.0, as from the multi-device dialog: only
     // the broadcasts reach an instrument.
@@ -316,27 +329,60 @@ int CliRunner::runSetNetwork(const CliOptions &options, const QList<interfaces_t
     const std::unique_ptr<changeNetworkConfiguration> sender = m_senderFactory();
     if (!sender->sendNewConfiguration(interfaces,
                                       options.mac,
-                                      port,
-                                      *ip,
-                                      *mask,
-                                      *gateway,
+                                      NetConfig::instrumentCommandPort,
+                                      options.ip,
+                                      options.mask,
+                                      options.gateway,
                                       options.dhcp ? NetConfig::dhcpOn : NetConfig::dhcpOff,
-                                      destination)) {
+                                      destination,
+                                      options.bridge ? changeNetworkConfiguration::IpSetup::Send
+                                                     : changeNetworkConfiguration::IpSetup::Skip)) {
         return failure(tr("the settings were refused; nothing was sent"));
     }
 
+    // What went out, not what was meant to.
+    QStringList unsent;
+    for (const interfaces_t &entry : interfaces) {
+        if (entry.selected && !sender->broadcastFrom.contains(entry))
+            unsent << tr("%1 (%2)").arg(entry.name, entry.ip);
+    }
+    const bool directed = options.to && sender->directedSent;
+    const QStringList broadcastNames = distinctNames(sender->broadcastFrom, true);
+    const QString unsentReason =
+            tr("the broadcast could not be sent from %1: its address could not be bound to UDP "
+               "port %2, or the datagram was not taken")
+                    .arg(unsent.join(QStringLiteral(", ")))
+                    .arg(NetConfig::setPort);
+    const QString directedReason =
+            options.to ? tr("the copy to %1 could not be sent").arg(options.to->toString())
+                       : QString();
+    if (!directed && broadcastNames.isEmpty()) {
+        QStringList reasons;
+        if (!unsent.isEmpty())
+            reasons << unsentReason;
+        if (options.to)
+            reasons << directedReason;
+        return failure(tr("nothing was sent: %1").arg(reasons.join(QStringLiteral("; "))));
+    }
+    if (!unsent.isEmpty())
+        warning(unsentReason);
+    if (options.to && !directed)
+        warning(directedReason);
+
     QStringList ways;
-    const QStringList broadcastNames = distinctNames(interfaces, true);
-    if (!broadcastNames.isEmpty())
-        ways << tr("by broadcast on %1").arg(broadcastNames.join(QStringLiteral(", ")));
-    if (options.to)
+    if (!broadcastNames.isEmpty()) {
+        ways << (options.bridge ? tr("by broadcast on %1 with the bridge's IP-SETUP")
+                                : tr("by broadcast on %1"))
+                        .arg(broadcastNames.join(QStringLiteral(", ")));
+    }
+    if (directed)
         ways << tr("directly to %1").arg(options.to->toString());
     return writeResult(tr("Sent %1: address %2, mask %3, gateway %4, DHCP %5, %6. Scan to see "
                           "whether the instrument took them.\n")
                                .arg(options.mac,
-                                    QHostAddress(*ip).toString(),
-                                    QHostAddress(*mask).toString(),
-                                    QHostAddress(*gateway).toString(),
+                                    ipText,
+                                    maskText,
+                                    gatewayText,
                                     options.dhcp ? tr("on") : tr("off"),
                                     ways.join(tr(" and "))));
 }
@@ -360,7 +406,7 @@ int CliRunner::runUpgrade(const CliOptions &options)
     if (options.scansFirst()) {
         QList<interfaces_t> interfaces;
         if (!takeInterfaces(options, interfaces))
-            return CliExit::usage;
+            return CliExit::failure;
         const std::optional<QList<Device_t>> devices = scanDevices(options, interfaces, config);
         if (!devices) {
             return failure(tr("%1: not found, nothing was scanned: no network interface is "

@@ -59,8 +59,8 @@ private:
     int runSetNetwork(const CliOptions &options, const QList<interfaces_t> &interfaces);
     int runUpgrade(const CliOptions &options);
 
-    // The host's interfaces with the --interface selection; false, with the usage error
-    // reported, for a name that no interface carries.
+    // The host's interfaces with the --interface selection; false, with the failure reported,
+    // for a name that no interface carries.
     bool takeInterfaces(const CliOptions &options, QList<interfaces_t> &interfaces);
     // One scan as the window runs it; nothing when there is nothing to scan.
     std::optional<QList<Device_t>> scanDevices(const CliOptions &options,
@@ -69,6 +69,8 @@ private:
 
     // The reason on one line of the error stream; returns the status.
     int report(const QString &reason, int status);
+    // The reason as a warning line; the run goes on.
+    void warning(const QString &reason);
     int usageError(const QString &reason);
     int failure(const QString &reason);
     int writeResult(const QString &text);

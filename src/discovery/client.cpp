@@ -4,8 +4,10 @@
 #include "devicecodec.h"
 #include "discoveryprotocol.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTcpSocket>
 #include <QThread>
@@ -13,6 +15,7 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -54,6 +57,15 @@ void Client::clearDevices()
 
 QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
 {
+    // Asked for from the event processing of a running scan, which owns the sockets and the
+    // lists: nothing is sent and nothing found.
+    if (scanning) {
+        qWarning("Client::scan: a scan is already running");
+        return {};
+    }
+    scanning = true;
+    const auto scanEnded = qScopeGuard([this] { scanning = false; });
+
     delete listener;
     delete unicastSocket;
     listener = new QUdpSocket(this);
@@ -133,9 +145,12 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
         QMutexLocker locker(&bridgesMutex);
         bridgeRecords = QVector<Device_t>::fromList(bridges.values());
     }
+    holdingReplies = true;
     processVarnoxDevices(bridgeRecords);
+    holdingReplies = false;
 
     removeDuplicates(devices);
+    readHeldReplies();
 
     emit signalUpdateProgressBar(100);
 
@@ -199,10 +214,39 @@ void Client::removeDuplicates(QList<Device_t> &devices)
     }
 }
 
+// A socket whose reply is held gives no further notification until it is read.
+bool Client::holdReply(QUdpSocket *socket)
+{
+    if (!holdingReplies)
+        return false;
+    if (!heldSockets.contains(socket))
+        heldSockets.append(socket);
+    return true;
+}
+
+void Client::readHeldReplies()
+{
+    const QList<QUdpSocket *> held = heldSockets;
+    heldSockets.clear();
+    for (QUdpSocket *socket : held) {
+        if (socket == unicastSocket)
+            readUnicastReplies();
+        else
+            readReplies(socket);
+    }
+}
+
 void Client::onNewResponse()
 {
     auto *socket = qobject_cast<QUdpSocket *>(sender());
-    if (!socket || socket->state() != QAbstractSocket::BoundState)
+    if (!socket || holdReply(socket))
+        return;
+    readReplies(socket);
+}
+
+void Client::readReplies(QUdpSocket *socket)
+{
+    if (socket->state() != QAbstractSocket::BoundState)
         return;
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram(Discovery::datagramLimit);
@@ -221,6 +265,12 @@ void Client::onNewResponse()
 }
 
 void Client::onHandleUnicastResponse()
+{
+    if (!holdReply(unicastSocket))
+        readUnicastReplies();
+}
+
+void Client::readUnicastReplies()
 {
     while (unicastSocket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = unicastSocket->receiveDatagram(Discovery::datagramLimit);
@@ -248,17 +298,21 @@ void Client::handleListenerReply(const QByteArray &datagram, bool unicast)
 
 // A future's waitForFinished() runs a task that is still queued on the waiting thread, beside the
 // pool's own: one bridge more than nThreads would be queried at once. The tasks therefore only
-// report their end, and this thread waits for all of them without taking any.
+// report their end, and this thread waits for all of them without taking any. Silent bridges
+// keep it waiting for seconds, so it lets its events run meanwhile; the tasks share the
+// semaphore, which a task may still touch after the last wait has returned.
 void Client::processVarnoxDevices(const QVector<Device_t> &bridgeRecords)
 {
-    QSemaphore finished;
+    const BridgeWaits waits{waitConnected, waitWritten, waitRead};
+    const auto finished = std::make_shared<QSemaphore>();
     for (const Device_t &bridge : bridgeRecords) {
-        QThreadPool::globalInstance()->start([this, bridge, &finished] {
-            queryBridgeDevice(bridge.ipAddress, bridge.macAddress);
-            finished.release();
+        QThreadPool::globalInstance()->start([this, bridge, waits, finished] {
+            queryBridgeDevice(bridge.ipAddress, bridge.macAddress, waits);
+            finished->release();
         });
     }
-    finished.acquire(bridgeRecords.size());
+    while (!finished->tryAcquire(bridgeRecords.size(), enrichmentEventIntervalMs))
+        QCoreApplication::processEvents();
 }
 
 void Client::appendDevice(const Device_t &device)
@@ -267,7 +321,7 @@ void Client::appendDevice(const Device_t &device)
     devices.append(device);
 }
 
-void Client::queryBridgeDevice(const QString &ip, const QString &mac)
+void Client::queryBridgeDevice(const QString &ip, const QString &mac, const BridgeWaits &waits)
 {
     Device_t device;
     device.code = QLatin1String(Discovery::bridgeCode);
@@ -279,14 +333,14 @@ void Client::queryBridgeDevice(const QString &ip, const QString &mac)
 
     QTcpSocket socket;
     socket.connectToHost(ip, Discovery::commandPort, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(waitConnected)) {
+    if (!socket.waitForConnected(waits.connected)) {
         appendDevice(device);
         return;
     }
 
     socket.write(Discovery::versionCommand);
-    socket.waitForBytesWritten(waitWritten);
-    const QString reply = readReplyLine(socket, waitRead);
+    socket.waitForBytesWritten(waits.written);
+    const QString reply = readReplyLine(socket, waits.read);
     if (!reply.startsWith(QLatin1String(Discovery::versionReplyPrefix))) {
         socket.disconnectFromHost();
         appendDevice(device);
@@ -299,8 +353,8 @@ void Client::queryBridgeDevice(const QString &ip, const QString &mac)
         device.code = QLatin1String(Discovery::driverCode);
         device.firmwareVersion = parts.at(3);
         socket.write(Discovery::serialNumberCommand);
-        socket.waitForBytesWritten(waitWritten);
-        const QString serial = readReplyLine(socket, waitRead);
+        socket.waitForBytesWritten(waits.written);
+        const QString serial = readReplyLine(socket, waits.read);
         device.serialNumber = serial;
         device.moduleId = serial;
     }

@@ -43,7 +43,8 @@ public:
     static QString readReplyLine(QTcpSocket &socket, int timeout);
 
     // Queries every bridge for the driver behind it on the process-wide worker pool, at most
-    // nThreads at a time, and returns when all are done; their records join the result.
+    // nThreads at a time, and returns when all are done; their records join the result. The
+    // calling thread's events run while it waits, so a window keeps painting.
     void processVarnoxDevices(const QVector<Device_t> &bridgeRecords);
 
     // A typing error in the range must not flood a site with datagrams: a /16 at most.
@@ -51,6 +52,8 @@ public:
     // Bounds of one reply line: its length, and the total wait as a multiple of the timeout.
     static constexpr int maxReplyLineBytes = 2048;
     static constexpr int maxReplyLineWaits = 10;
+    // How often the wait for the bridge queries lets the caller's events run.
+    static constexpr int enrichmentEventIntervalMs = 10;
 
     int scanTime = 200;
     bool sendUnicast = false;
@@ -68,12 +71,30 @@ private slots:
     void onHandleUnicastResponse();
 
 private:
+    // The waits of one enrichment, copied before its tasks start: the settings may change while
+    // they run.
+    struct BridgeWaits
+    {
+        int connected;
+        int written;
+        int read;
+    };
+
+    bool holdReply(QUdpSocket *socket);
+    void readHeldReplies();
+    void readReplies(QUdpSocket *socket);
+    void readUnicastReplies();
     void handleListenerReply(const QByteArray &datagram, bool unicast);
-    void queryBridgeDevice(const QString &ip, const QString &mac);
+    void queryBridgeDevice(const QString &ip, const QString &mac, const BridgeWaits &waits);
     void appendDevice(const Device_t &device);
     void tearDownSockets();
 
     int m_nThreads = 10;
+    bool scanning = false;
+    // While the enrichment's tasks append to devices, replies stay in their sockets: they are
+    // read once the tasks are done, where the scan's last event processing would read them.
+    bool holdingReplies = false;
+    QList<QUdpSocket *> heldSockets;
 
     QList<QUdpSocket *> broadcastSenders; //!< one per queried interface during a scan
     QUdpSocket *listener = nullptr;

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 namespace {
 
 // A row of the multi-device table: group, serial number, MAC, address, mask, gateway.
@@ -164,7 +166,8 @@ void changeNetworkConfiguration::sendDirected(const QHostAddress &destination,
     if (datagram.isEmpty())
         return;
     QUdpSocket socket;
-    socket.writeDatagram(datagram, destination, NetConfig::setPort);
+    directedSent =
+            socket.writeDatagram(datagram, destination, NetConfig::setPort) == datagram.size();
 }
 
 void changeNetworkConfiguration::sendBroadcast(const QByteArray &mac,
@@ -186,9 +189,14 @@ void changeNetworkConfiguration::sendBroadcast(const QByteArray &mac,
                     QHostAddress(entry.ip), NetConfig::setPort, QAbstractSocket::ShareAddress)) {
             continue;
         }
-        socket.writeDatagram(setDatagram, QHostAddress::Broadcast, NetConfig::setPort);
-        QThread::msleep(NetConfig::sendPauseMs);
-        socket.writeDatagram(ipSetupDatagram, QHostAddress::Broadcast, NetConfig::ipSetupPort);
+        const qint64 written =
+                socket.writeDatagram(setDatagram, QHostAddress::Broadcast, NetConfig::setPort);
+        if (written == setDatagram.size())
+            broadcastFrom << entry;
+        if (ipSetup == IpSetup::Send) {
+            QThread::msleep(NetConfig::sendPauseMs);
+            socket.writeDatagram(ipSetupDatagram, QHostAddress::Broadcast, NetConfig::ipSetupPort);
+        }
         socket.close();
         QThread::msleep(NetConfig::sendPauseMs);
     }
@@ -201,14 +209,18 @@ bool changeNetworkConfiguration::sendNewConfiguration(const QList<interfaces_t> 
                                                       quint32 mask,
                                                       quint32 gateway,
                                                       quint32 dhcp,
-                                                      const QHostAddress &destination)
+                                                      const QHostAddress &destination,
+                                                      IpSetup withIpSetup)
 {
+    directedSent = false;
+    broadcastFrom.clear();
     const QByteArray mac = parseMacText(macText);
     if (mac.isEmpty())
         return false;
     interfaces = interfaceList;
     if (checkNumbers(port, ip, mask, gateway) != Check::Valid)
         return false;
+    ipSetup = withIpSetup;
     sendDirected(destination, mac, port, ip, mask, gateway, dhcp);
     sendBroadcast(mac, port, ip, mask, gateway, dhcp);
     return true;
@@ -216,7 +228,8 @@ bool changeNetworkConfiguration::sendNewConfiguration(const QList<interfaces_t> 
 
 bool changeNetworkConfiguration::applyRows(const QList<interfaces_t> &interfaceList,
                                            const QList<QStringList> &rows,
-                                           QList<int> *rejectedRows)
+                                           QList<int> *rejectedRows,
+                                           const QList<bool> &bridgeRows)
 {
     if (rows.isEmpty())
         return false;
@@ -238,7 +251,8 @@ bool changeNetworkConfiguration::applyRows(const QList<interfaces_t> &interfaceL
                                                mask,
                                                gateway,
                                                NetConfig::dhcpOff,
-                                               QHostAddress(QHostAddress::AnyIPv4));
+                                               QHostAddress(QHostAddress::AnyIPv4),
+                                               bridgeRows.value(i) ? IpSetup::Send : IpSetup::Skip);
         if (!sent) {
             allSent = false;
             if (rejectedRows)
@@ -246,4 +260,21 @@ bool changeNetworkConfiguration::applyRows(const QList<interfaces_t> &interfaceL
         }
     }
     return allSent;
+}
+
+QList<bool> changeNetworkConfiguration::bridgeRows(const QList<QStringList> &rows,
+                                                   const QList<Device_t> &devices)
+{
+    QList<bool> flags;
+    flags.reserve(rows.size());
+    for (const QStringList &row : rows) {
+        const QByteArray mac = parseMacText(row.value(rowMac));
+        const bool bridge =
+                !mac.isEmpty() &&
+                std::any_of(devices.cbegin(), devices.cend(), [&mac](const Device_t &device) {
+                    return isVarnoxDevice(device.code) && parseMacText(device.macAddress) == mac;
+                });
+        flags << bridge;
+    }
+    return flags;
 }

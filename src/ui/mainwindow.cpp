@@ -57,7 +57,6 @@ constexpr int devicePictureSize = 90;
 constexpr int selectionColumnWidth = 80;
 constexpr int iconColumnWidth = 96;
 constexpr int infoLabelColumnWidth = 150;
-constexpr int infoValueColumnWidth = 280;
 
 // The configuration table: three address rows, then the DHCP row.
 constexpr int configAddressRows = 3;
@@ -157,6 +156,20 @@ QString rejectedEntryText(changeNetworkConfiguration::Check reason,
            MainWindow::tr("Nothing was sent; the device keeps its current settings.");
 }
 
+// True when the path is the folder or anything below it.
+bool liesInFolder(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+#endif
+    const QString below = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.compare(folder, sensitivity) == 0 || path.startsWith(below, sensitivity);
+}
+
 // Removes an entry without ever following a link: a link goes as a link (never its target), a
 // folder with everything in it. Returns false when anything stayed; the rest is removed anyway.
 bool removeEntry(const QFileInfo &entry)
@@ -239,8 +252,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->frameDevIP->hide();
     ui->frameWeb->hide();
-    ui->tableInfo->setColumnWidth(0, infoLabelColumnWidth);
-    ui->tableInfo->setColumnWidth(1, infoValueColumnWidth);
+    // Labels whole, however the font and the translation make them, and never narrower than
+    // 150 px; values across the rest of the pane.
+    QHeaderView *infoHeader = ui->tableInfo->horizontalHeader();
+    infoHeader->setMinimumSectionSize(infoLabelColumnWidth);
+    infoHeader->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    infoHeader->setSectionResizeMode(1, QHeaderView::Stretch);
 
     qApp->setStyleSheet(readStyle(QLatin1String(styleSheetPath)));
 
@@ -368,23 +385,52 @@ void MainWindow::highlightFilterButton(bool highlighted)
 
 void MainWindow::setUpdateControlsEnabled(bool enabled)
 {
+    updateControlsLocked = !enabled;
+    saveWanted = enabled;
+    // What could start a scan or send settings waits for a running scan to end.
+    const bool free = enabled && !scanning;
     if (!ui->checkBoxManualIP->isChecked())
         ui->tableWidgetDeviceFirstTable->setEnabled(enabled);
-    ui->scanBtn->setEnabled(enabled);
-    ui->actionNew_Scan->setEnabled(enabled);
+    ui->scanBtn->setEnabled(free);
+    ui->actionNew_Scan->setEnabled(free);
     ui->infoBtn->setEnabled(enabled);
     ui->configBtn->setEnabled(enabled);
     ui->updateBtn->setEnabled(enabled);
-    ui->updateFwBtn->setEnabled(enabled);
-    ui->updateFw2Btn->setEnabled(enabled);
+    ui->updateFwBtn->setEnabled(free);
+    ui->updateFw2Btn->setEnabled(free);
     ui->chooseFirmwareBtn->setEnabled(enabled);
     ui->chooseFirmware2Btn->setEnabled(enabled);
     ui->lineEditFirmware1->setEnabled(enabled);
     ui->lineEditFirmware2->setEnabled(enabled);
     ui->tableDeviceConfig->setEnabled(enabled);
-    ui->saveConfBtn->setEnabled(enabled);
+    ui->saveConfBtn->setEnabled(free);
     ui->checkBoxManualIP->setEnabled(enabled);
     ui->lineEditSetManualIP->setEnabled(enabled);
+    setMultiDeviceApplyEnabled(free);
+}
+
+// The controls that start a scan (an upgrade queue rescans at its end) or send settings: locked
+// while a scan runs, so that its event processing never starts a second one, and while the
+// update controls are locked.
+void MainWindow::refreshScanLock()
+{
+    const bool free = !scanning && !updateControlsLocked;
+    ui->scanBtn->setEnabled(free);
+    ui->actionNew_Scan->setEnabled(free);
+    ui->updateFwBtn->setEnabled(free);
+    ui->updateFw2Btn->setEnabled(free);
+    ui->saveConfBtn->setEnabled(!scanning && saveWanted);
+    setMultiDeviceApplyEnabled(free);
+}
+
+void MainWindow::setMultiDeviceApplyEnabled(bool enabled)
+{
+    ui->actionAdvanced_network_config->setEnabled(enabled);
+    networkDialogs.removeAll(nullptr);
+    for (NewNetwSettings *dialog : qAsConst(networkDialogs)) {
+        if (auto *apply = dialog->findChild<QPushButton *>(QStringLiteral("applyBtn")))
+            apply->setEnabled(enabled);
+    }
 }
 
 // The button of the open page is disabled and highlighted; only the update page shows the
@@ -434,21 +480,32 @@ void MainWindow::onUpdateScanProgressBar(int value)
 
 // ---- device table
 
+// The scan lets events run, and what arrives meanwhile may ask for a scan of its own (an upgrade
+// queue ending, a save): never a second scan inside the first, nor a lost one. The request
+// waits and runs when the running scan has ended.
 void MainWindow::onScanDevices()
 {
-    ui->scanBtn->setEnabled(false);
-    ui->actionNew_Scan->setEnabled(false);
+    if (scanning) {
+        rescanPending = true;
+        return;
+    }
+    scanning = true;
+    refreshScanLock();
 
-    clearDeviceViews();
-    QCoreApplication::processEvents();
+    do {
+        rescanPending = false;
+        clearDeviceViews();
+        QCoreApplication::processEvents();
 
-    networkInterfaces->refreshInterfaces();
-    const QList<Device_t> found = scanner(networkInterfaces->interfaceList);
-    client->clearDevices();
-    listDevices(found);
+        networkInterfaces->refreshInterfaces();
+        const QList<interfaces_t> interfaces = networkInterfaces->interfaceList;
+        const QList<Device_t> found = scanner(interfaces);
+        client->clearDevices();
+        listDevices(found);
+    } while (rescanPending);
 
-    ui->scanBtn->setEnabled(true);
-    ui->actionNew_Scan->setEnabled(true);
+    scanning = false;
+    refreshScanLock();
 }
 
 void MainWindow::showDevices(const QList<Device_t> &devices)
@@ -467,8 +524,11 @@ void MainWindow::clearDeviceViews()
     ui->frameWeb->hide();
 }
 
+// Rows of an earlier list never stay: each row's device index is a position in this list.
 void MainWindow::listDevices(const QList<Device_t> &devices)
 {
+    deviceList.clear();
+    ui->tableWidgetDeviceFirstTable->setRowCount(0);
     deviceList = devices;
     fillDeviceTable(deviceList.size());
     selectedDevices.clear();
@@ -848,7 +908,8 @@ void MainWindow::onShowDeviceNetwSet()
 void MainWindow::onEnableSave()
 {
     firstSelectionPending = false;
-    ui->saveConfBtn->setEnabled(true);
+    saveWanted = true;
+    ui->saveConfBtn->setEnabled(!scanning);
 }
 
 void MainWindow::onChangeTableNetwSetState()
@@ -923,6 +984,12 @@ void MainWindow::onSaveNewConfiguration()
     const QHostAddress destination =
             currentAddress ? QHostAddress(*currentAddress) : QHostAddress(QHostAddress::AnyIPv4);
 
+    // The IP-SETUP names its target by two MAC bytes only, and any bridge with the same two
+    // bytes takes the address: it goes out for a device behind a bridge only.
+    const changeNetworkConfiguration::IpSetup ipSetup =
+            isVarnoxDevice(device.code) ? changeNetworkConfiguration::IpSetup::Send
+                                        : changeNetworkConfiguration::IpSetup::Skip;
+
     networkInterfaces->refreshInterfaces();
     const std::unique_ptr<changeNetworkConfiguration> sender = senderFactory();
     const bool sent = sender->sendNewConfiguration(networkInterfaces->interfaceList,
@@ -932,7 +999,8 @@ void MainWindow::onSaveNewConfiguration()
                                                    mask,
                                                    gateway,
                                                    dhcpSwitch,
-                                                   destination);
+                                                   destination,
+                                                   ipSetup);
 
     const QString title = tr("Save Network Configuration");
     if (!sent) {
@@ -968,20 +1036,27 @@ void MainWindow::onShowAdvancedNetwConf()
     }
 
     auto *dialog = new NewNetwSettings(this);
+    networkDialogs.append(dialog);
     connect(dialog, &NewNetwSettings::signalApplyChanges, dialog, [this, dialog] {
+        // Applied, it waits disabled for its end.
+        networkDialogs.removeAll(dialog);
         applyConfigurationTable(dialog->tableRows());
         dialog->deleteLater();
     });
     connect(dialog, &NewNetwSettings::signalClose, dialog, &QObject::deleteLater);
     dialog->setTable(rows);
+    setMultiDeviceApplyEnabled(!scanning && !updateControlsLocked);
     dialog->show();
 }
 
 void MainWindow::applyConfigurationTable(const QList<QStringList> &rows)
 {
+    // The rows carry no device code: the MAC finds it in the last scan, and only the rows of
+    // devices behind a bridge get the bridge's IP-SETUP.
+    const QList<bool> bridgeRows = changeNetworkConfiguration::bridgeRows(rows, deviceList);
     QList<int> rejectedRows;
-    const bool allSent =
-            senderFactory()->applyRows(networkInterfaces->interfaceList, rows, &rejectedRows);
+    const bool allSent = senderFactory()->applyRows(
+            networkInterfaces->interfaceList, rows, &rejectedRows, bridgeRows);
 
     const QString title = tr("Upload csv-file");
     if (allSent) {
@@ -1057,12 +1132,16 @@ void MainWindow::onShowSettings()
         client->sendUnicast = flag;
         config.setSendUnicast(flag);
     });
+    // A field that holds no address gives the null address: the range in force stays, as the
+    // file's does, instead of a range that sends nothing.
     connect(dialog, &Settings::signalChangeStartIp, this, [this](const QHostAddress &ip) {
-        client->startIp = ip;
+        if (!ip.isNull())
+            client->startIp = ip;
         config.setStartIp(ip);
     });
     connect(dialog, &Settings::signalChangeEndIp, this, [this](const QHostAddress &ip) {
-        client->endIp = ip;
+        if (!ip.isNull())
+            client->endIp = ip;
         config.setEndIp(ip);
     });
     connect(dialog, &Settings::signalChangeNumbeOfThreads, this, [this](int number) {
@@ -1122,10 +1201,11 @@ void MainWindow::checkPreviousInstallation()
     if (!folder.isDir())
         return;
     const QString path = folder.absoluteFilePath();
-    // Also through links: never offer to delete the installation that is running.
+    // Also through links, and from a bin/ folder or a build tree inside it: never offer to
+    // delete the installation that is running.
     const QFileInfo running(QCoreApplication::applicationDirPath());
-    if (path == running.absoluteFilePath() ||
-        folder.canonicalFilePath() == running.canonicalFilePath()) {
+    if (liesInFolder(running.absoluteFilePath(), path) ||
+        liesInFolder(running.canonicalFilePath(), folder.canonicalFilePath())) {
         return;
     }
     const QMessageBox::StandardButton answer = MessageBoxes::question(

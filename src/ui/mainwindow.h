@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -24,6 +25,7 @@ QT_END_NAMESPACE
 
 class Client;
 class NetworkInterfaces;
+class NewNetwSettings;
 class UpdatePage;
 class changeNetworkConfiguration;
 
@@ -42,7 +44,8 @@ public:
     const QList<Device_t> &devices() const { return deviceList; }
 
     // Enables or disables together the controls that must not be used while the window talks to
-    // instruments.
+    // instruments. While a scan runs, those that could start another scan or send settings stay
+    // disabled until it has ended.
     void setUpdateControlsEnabled(bool enabled);
 
     // What opens a device's web page: the desktop's URL handler unless a test replaces it; an
@@ -117,6 +120,8 @@ private:
     void listDevices(const QList<Device_t> &devices);
     void fillDeviceTable(int count);
     void refreshRowVisibility();
+    void refreshScanLock();
+    void setMultiDeviceApplyEnabled(bool enabled);
     void lockConfigCells();
     void resetConfigureTable();
     void setConfigValue(int row, const QString &text, bool greyed);
@@ -145,6 +150,15 @@ private:
 
     QList<Device_t> deviceList;
     QList<bool> selectedDevices;
+    // A scan runs; a scan asked for meanwhile is pending and runs when it has ended.
+    bool scanning = false;
+    bool rescanPending = false;
+    // setUpdateControlsEnabled(false) is in force.
+    bool updateControlsLocked = false;
+    // Save as it would be without a running scan: enabled once a row was selected.
+    bool saveWanted = false;
+    // The open multi-device dialogs that may still apply.
+    QList<QPointer<NewNetwSettings>> networkDialogs;
     bool filterOff = false;
     bool firstSelectionPending = true;
     bool manualIpOption = false;

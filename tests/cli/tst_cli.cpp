@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -90,6 +91,10 @@ private slots:
     void interfaces();
     void setNetworkMovesAnInstrument();
     void setNetworkWithoutTo();
+    void setNetworkIpSetupOnlyWithBridge_data();
+    void setNetworkIpSetupOnlyWithBridge();
+    void setNetworkReportsWhatWentOut_data();
+    void setNetworkReportsWhatWentOut();
     void setNetworkRefused_data();
     void setNetworkRefused();
     void exitStatuses_data();
@@ -242,7 +247,7 @@ void tst_Cli::scanUnknownInterface()
 {
     const CliRun run = runCli({"scan", "--interface", "lab1", "--interface", "lab9"},
                               m_config->path());
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(run.errLines().size(), 1);
     QVERIFY2(run.errLines().first().contains("'lab9'"), run.err.constData());
@@ -271,6 +276,8 @@ void tst_Cli::progressOnlyWhenAsked()
     const QStringList steps = err.trimmed().split('\r', Qt::SkipEmptyParts);
     QVERIFY(steps.size() > 2);
     QCOMPARE(steps.first(), QStringLiteral("Scanning... 0%"));
+    // The reply window ends at 99 %, which stays while the driver behind the bridge is asked.
+    QCOMPARE(steps.at(steps.size() - 2), QStringLiteral("Scanning... 99%"));
     int previous = -1;
     for (const QString &step : steps) {
         QVERIFY2(step.startsWith("Scanning... ") && step.endsWith('%'), qPrintable(step));
@@ -378,11 +385,11 @@ void tst_Cli::setNetworkMovesAnInstrument()
     QCOMPARE(run.outText().count('\n'), 1);
     QVERIFY(run.outText().contains("directly to 10.20.0.10"));
 
-    const QJsonObject stats = waitForSetRecords(3, 2);
+    // An instrument: no IP-SETUP, which would move any bridge with the same MAC tail.
+    const QJsonObject stats = setRecordsUpToNow();
     const QJsonArray sets = stats.value("setDatagrams").toArray();
-    const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
     QCOMPARE(sets.size(), 3);
-    QCOMPARE(ipSetups.size(), 2);
+    QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 0);
     const QString setHex = setPrefix + "000a35200003" "2711" "0a14006e" "ffff0000" "0a1400fe"
                                        "00000000";
     QCOMPARE(sets.at(0).toObject().value("to").toString(), QStringLiteral("10.20.0.10"));
@@ -394,9 +401,6 @@ void tst_Cli::setNetworkMovesAnInstrument()
         QCOMPARE(sets.at(1 + i).toObject().value("from").toString(), from.at(i));
         QCOMPARE(sets.at(1 + i).toObject().value("to").toString(),
                  QStringLiteral("255.255.255.255"));
-        QCOMPARE(ipSetups.at(i).toObject().value("interface").toString(), links.at(i));
-        QCOMPARE(ipSetups.at(i).toObject().value("hex").toString(),
-                 ipSetupPrefix + "0003" "0a14006e");
     }
     for (const QJsonValue &set : sets)
         QCOMPARE(set.toObject().value("hex").toString(), setHex);
@@ -416,12 +420,11 @@ void tst_Cli::setNetworkWithoutTo()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
 
-    // Only the broadcast pair on lab0: the copy for 0.0.0.0 stays on the host.
-    const QJsonObject stats = waitForSetRecords(1, 1);
+    // Only the broadcast on lab0: the copy for 0.0.0.0 stays on the host.
+    const QJsonObject stats = setRecordsUpToNow();
     const QJsonArray sets = stats.value("setDatagrams").toArray();
-    const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
     QCOMPARE(sets.size(), 1);
-    QCOMPARE(ipSetups.size(), 1);
+    QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 0);
     QCOMPARE(sets.at(0).toObject().value("interface").toString(), QStringLiteral("lab0"));
     QCOMPARE(sets.at(0).toObject().value("to").toString(), QStringLiteral("255.255.255.255"));
     QCOMPARE(sets.at(0).toObject().value("hex").toString(),
@@ -432,54 +435,167 @@ void tst_Cli::setNetworkWithoutTo()
     QCOMPARE(device.value("dhcp").toString(), QStringLiteral("0"));
 }
 
+void tst_Cli::setNetworkIpSetupOnlyWithBridge_data()
+{
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<bool>("bridge");
+    QTest::addColumn<bool>("moved");
+
+    // The lab's bridge is 00:20:4A:20:00:50 on lab1.
+    QTest::newRow("instrument whose MAC ends like the bridge's: the bridge stays")
+            << "00:0A:35:99:00:50" << false << false;
+    QTest::newRow("the bridge with --bridge: its IP-SETUP moves it") << bridgeMac << true
+                                                                     << true;
+}
+
+void tst_Cli::setNetworkIpSetupOnlyWithBridge()
+{
+    QFETCH(QString, mac);
+    QFETCH(bool, bridge);
+    QFETCH(bool, moved);
+
+    const auto bridgeAddress = [] {
+        for (const QJsonValue &value : LabControl::currentLab().value("bridges").toArray()) {
+            if (value.toObject().value("mac").toString() == bridgeMac)
+                return value.toObject().value("ip").toString();
+        }
+        return QString();
+    };
+    const QString before = bridgeAddress();
+    QVERIFY(!before.isEmpty());
+    QStringList arguments = {"set-network", "--mac", mac, "--ip", "10.20.0.60", "--mask",
+                             "255.255.255.0", "--gateway", "10.20.0.1", "--interface", "lab1"};
+    if (bridge)
+        arguments << "--bridge";
+    const CliRun run = runCli(arguments, m_config->path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.outText().contains("with the bridge's IP-SETUP"), bridge);
+
+    const QJsonObject stats = setRecordsUpToNow();
+    QCOMPARE(stats.value("setDatagrams").toArray().size(), 1);
+    const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
+    QCOMPARE(ipSetups.size(), bridge ? 1 : 0);
+    if (bridge) {
+        const QJsonObject record = ipSetups.at(0).toObject();
+        QCOMPARE(record.value("interface").toString(), QStringLiteral("lab1"));
+        QCOMPARE(record.value("hex").toString(), ipSetupPrefix + "0050" "0a14003c");
+        QCOMPARE(record.value("applied").toBool(), true);
+    }
+    const QString expected = moved ? QStringLiteral("10.20.0.60") : before;
+    QCOMPARE(bridgeAddress(), expected);
+    QCOMPARE(byMac(scanJsonArray(), bridgeMac).value("ipAddress").toString(), expected);
+}
+
+void tst_Cli::setNetworkReportsWhatWentOut_data()
+{
+    QTest::addColumn<QStringList>("to");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("sets");
+
+    const QString unsent = "the broadcast could not be sent from lab0 (192.168.1.1): its "
+                           "address could not be bound to UDP port 30719";
+    QTest::newRow("no broadcast and no --to: nothing sent, status 1")
+            << QStringList() << 1 << "" << "lumetra-cli set-network: nothing was sent: " + unsent
+            << 0;
+    QTest::newRow("no broadcast, the copy to --to went out")
+            << QStringList{"--to", "192.168.0.10"} << 0 << "DHCP off, directly to 192.168.0.10."
+            << "lumetra-cli set-network: warning: " + unsent << 1;
+}
+
+// lab0's address on the set port is held by a socket that shares it with nobody, so the
+// broadcast cannot bind there.
+void tst_Cli::setNetworkReportsWhatWentOut()
+{
+    QFETCH(QStringList, to);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(int, sets);
+
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress("192.168.1.1"), 30719, QAbstractSocket::DontShareAddress));
+    const CliRun run = runCli(QStringList{"set-network", "--mac", psMac, "--ip", "192.168.0.110",
+                                          "--mask", "255.255.255.0", "--gateway", "192.168.0.1",
+                                          "--interface", "lab0"}
+                                      + to,
+                              m_config->path());
+    holder.close();
+    QCOMPARE(run.exitCode, status);
+    QCOMPARE(run.errLines().size(), 1);
+    QVERIFY2(run.errLines().first().startsWith(err), run.err.constData());
+    if (out.isEmpty()) {
+        QVERIFY(run.out.isEmpty());
+    } else {
+        QCOMPARE(run.outText().count('\n'), 1);
+        QVERIFY2(run.outText().contains(out), run.out.constData());
+        QVERIFY(!run.outText().contains("broadcast"));
+    }
+
+    const QJsonObject stats = setRecordsUpToNow();
+    const QJsonArray records = stats.value("setDatagrams").toArray();
+    QCOMPARE(records.size(), sets);
+    for (const QJsonValue &record : records)
+        QCOMPARE(record.toObject().value("to").toString(), QStringLiteral("192.168.0.10"));
+}
+
 void tst_Cli::setNetworkRefused_data()
 {
-    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("arguments"); // after "set-network"
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("address 0") << QStringList{psMac, "0.0.0.0", "255.255.255.0", "192.168.0.1"}
-                               << "--ip";
-    QTest::newRow("mask all ones")
-            << QStringList{psMac, "192.168.0.120", "255.255.255.255", "192.168.0.1"} << "--mask";
-    QTest::newRow("gateway 0") << QStringList{psMac, "192.168.0.120", "255.255.255.0", "0.0.0.0"}
-                               << "--gateway";
-    QTest::newRow("address shorthand")
-            << QStringList{psMac, "192.168.120", "255.255.255.0", "192.168.0.1"} << "--ip";
-    QTest::newRow("mac Unknown")
-            << QStringList{"Unknown", "192.168.0.120", "255.255.255.0", "192.168.0.1"}
-            << "--mac";
-    QTest::newRow("mac with a digit too many")
-            << QStringList{psMac + "1", "192.168.0.120", "255.255.255.0", "192.168.0.1"}
-            << "--mac";
+    const QStringList values = {"--ip", "192.168.0.120", "--mask", "255.255.255.0", "--gateway",
+                                "192.168.0.1", "--to", "192.168.0.10"};
+    const auto with = [&values](const QString &option, const QString &value) {
+        QStringList arguments = values;
+        const int at = arguments.indexOf(option);
+        if (at < 0)
+            arguments << option << value;
+        else
+            arguments[at + 1] = value;
+        return arguments;
+    };
+    QTest::newRow("address 0") << with("--ip", "0.0.0.0") << 1 << "--ip";
+    QTest::newRow("address multicast") << with("--ip", "224.0.0.1") << 1
+                                       << "--ip: 224.0.0.1 is a multicast address";
+    QTest::newRow("mask all ones") << with("--mask", "255.255.255.255") << 1 << "--mask";
+    QTest::newRow("mask with a gap") << with("--mask", "255.255.0.255") << 1
+                                     << "--mask: 255.255.0.255 is not a subnet mask";
+    QTest::newRow("gateway 0") << with("--gateway", "0.0.0.0") << 1 << "--gateway";
+    QTest::newRow("--to the broadcast of the excluded interface's subnet")
+            << with("--to", "10.20.1.255") + QStringList{"--interface", "lab0"} << 1
+            << "--to: 10.20.1.255 is the broadcast address of the subnet 10.20.0.0/23 of lab1";
+    QTest::newRow("--to 0.0.0.0") << with("--to", "0.0.0.0") << 1 << "--to: 0.0.0.0";
+    QTest::newRow("--to loopback") << with("--to", "127.0.0.1") << 1 << "--to: 127.0.0.1";
+    QTest::newRow("address shorthand: a usage error") << with("--ip", "192.168.120") << 2
+                                                      << "--ip";
+    QTest::newRow("mac with a digit too many: a usage error")
+            << QStringList{"--mac", psMac + "1"} + values << 2 << "--mac";
 }
 
 void tst_Cli::setNetworkRefused()
 {
-    QFETCH(QStringList, values);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
     QFETCH(QString, reason);
 
-    const CliRun run = runCli({"set-network", "--mac", values.at(0), "--ip", values.at(1),
-                               "--mask", values.at(2), "--gateway", values.at(3), "--to",
-                               "192.168.0.10"},
-                              m_config->path());
-    QCOMPARE(run.exitCode, 1);
+    // A row that tries a MAC of its own gives it; the others name the power supply.
+    QStringList line = {"set-network"};
+    if (!arguments.contains("--mac"))
+        line << "--mac" << psMac;
+    const CliRun run = runCli(line + arguments, m_config->path());
+    QCOMPARE(run.exitCode, status);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(run.errLines().size(), 1);
     QVERIFY2(run.errLines().first().startsWith("lumetra-cli set-network: " + reason),
              run.err.constData());
 
-    // A valid send for nobody marks the end: everything recorded must be its own.
-    changeNetworkConfiguration sentinel;
-    QVERIFY(sentinel.sendNewConfiguration(
-            buildInterfaceList(hostAddressEntries(), {}), "02:00:00:00:00:99", 10001,
-            QHostAddress("192.168.0.250").toIPv4Address(),
-            QHostAddress("255.255.255.0").toIPv4Address(),
-            QHostAddress("192.168.0.1").toIPv4Address(), 0, QHostAddress(QHostAddress::AnyIPv4)));
-    const QJsonObject stats = waitForSetRecords(2, 2);
-    QCOMPARE(stats.value("setDatagrams").toArray().size(), 2);
-    QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 2);
-    for (const QJsonValue &record : stats.value("setDatagrams").toArray())
-        QVERIFY(record.toObject().value("hex").toString().startsWith(setPrefix + "020000000099"));
+    const QJsonObject stats = setRecordsUpToNow();
+    QCOMPARE(stats.value("setDatagrams").toArray().size(), 0);
+    QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 0);
 }
 
 void tst_Cli::exitStatuses_data()
@@ -507,6 +623,10 @@ void tst_Cli::exitStatuses_data()
     QTest::newRow("upgrade with a bad code")
             << QStringList{"upgrade", "--file", "ps.updt", "--ip", "192.168.0.10", "--code", "1f80"}
             << 2 << "";
+    QTest::newRow("upgrade with a multicast address")
+            << QStringList{"upgrade", "--file", "ps.updt", "--ip", "224.0.0.1", "--code", "1100"}
+            << 1 << "";
+    QTest::newRow("scan time out of range") << QStringList{"scan", "--scan-time", "0"} << 1 << "";
 }
 
 void tst_Cli::exitStatuses()

@@ -99,11 +99,11 @@ void tst_CliEmpty::setNetworkForNobody()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
 
-    const QJsonObject stats = waitForSetRecords(2, 1);
-    // The directed copy and one broadcast pair; no instrument took them.
+    const QJsonObject stats = setRecordsUpToNow();
+    // The directed copy and one broadcast, without IP-SETUP; no instrument took them.
     const QJsonArray sets = stats.value("setDatagrams").toArray();
     QCOMPARE(sets.size(), 2);
-    QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 1);
+    QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 0);
     QCOMPARE(sets.at(0).toObject().value("to").toString(), QStringLiteral("192.168.0.7"));
     QCOMPARE(sets.at(1).toObject().value("to").toString(), QStringLiteral("255.255.255.255"));
     for (const QJsonValue &set : sets)

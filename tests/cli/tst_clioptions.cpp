@@ -18,10 +18,13 @@ private slots:
     void scanDefaults();
     void setNetworkValues();
     void setNetworkDefaults();
+    void setNetworkValueRules_data();
+    void setNetworkValueRules();
     void upgradeValues_data();
     void upgradeValues();
     void commandHelpNamesTheCommand_data();
     void commandHelpNamesTheCommand();
+    void exitStatusRule();
 };
 
 void tst_CliOptions::parse_data()
@@ -66,9 +69,9 @@ void tst_CliOptions::parse_data()
             << QStringList{"scan", "--format", "json", "--format", "csv"} << R::UsageError
             << C::Scan << "--format is given more than once";
     QTest::newRow("scan, scan time 0") << QStringList{"scan", "--scan-time", "0"}
-                                       << R::UsageError << C::Scan << "--scan-time";
+                                       << R::Refused << C::Scan << "--scan-time: 0 ms";
     QTest::newRow("scan, scan time 99001") << QStringList{"scan", "--scan-time", "99001"}
-                                           << R::UsageError << C::Scan << "99001";
+                                           << R::Refused << C::Scan << "99001";
     QTest::newRow("scan, scan time not a number") << QStringList{"scan", "--scan-time", "2s"}
                                                   << R::UsageError << C::Scan << "'2s'";
     QTest::newRow("scan, scan time 99000") << QStringList{"scan", "--scan-time", "99000"}
@@ -82,23 +85,26 @@ void tst_CliOptions::parse_data()
     QTest::newRow("scan, unicast with =") << QStringList{"scan", "--unicast=10.0.0.1"}
                                           << R::UsageError << C::Scan << "takes two addresses";
     QTest::newRow("scan, unicast start after end")
-            << QStringList{"scan", "--unicast", "10.0.0.9", "10.0.0.1"} << R::UsageError
+            << QStringList{"scan", "--unicast", "10.0.0.9", "10.0.0.1"} << R::Refused
             << C::Scan << "lies after the end";
     QTest::newRow("scan, unicast shorthand address")
             << QStringList{"scan", "--unicast", "192.168.1", "192.168.1.9"} << R::UsageError
             << C::Scan << "'192.168.1'";
     QTest::newRow("scan, unicast loopback")
-            << QStringList{"scan", "--unicast", "127.0.0.1", "127.0.0.9"} << R::UsageError
-            << C::Scan << "'127.0.0.1'";
+            << QStringList{"scan", "--unicast", "127.0.0.1", "127.0.0.9"} << R::Refused
+            << C::Scan << "127.0.0.1 is a loopback address";
     QTest::newRow("scan, unicast to the limited broadcast")
             << QStringList{"scan", "--unicast", "255.255.255.250", "255.255.255.255"}
-            << R::UsageError << C::Scan << "'255.255.255.255'";
+            << R::Refused << C::Scan << "255.255.255.255 is the limited broadcast";
     QTest::newRow("scan, unicast range too large")
-            << QStringList{"scan", "--unicast", "10.0.0.0", "10.1.0.0"} << R::UsageError
+            << QStringList{"scan", "--unicast", "10.0.0.0", "10.1.0.0"} << R::Refused
             << C::Scan << "more than 65536";
     QTest::newRow("scan, unicast range of a .0 only")
-            << QStringList{"scan", "--unicast", "10.1.1.0", "10.1.1.0"} << R::UsageError
+            << QStringList{"scan", "--unicast", "10.1.1.0", "10.1.1.0"} << R::Refused
             << C::Scan << "no address to query";
+    QTest::newRow("scan, a usage error comes before a refused value")
+            << QStringList{"scan", "--unicast", "10.0.0.9", "10.0.0.1", "--format", "xml"}
+            << R::UsageError << C::Scan << "'xml'";
     QTest::newRow("scan, unicast twice")
             << QStringList{"scan", "--unicast", "10.0.0.1", "10.0.0.2", "--unicast",
                            "10.0.0.3", "10.0.0.4"}
@@ -118,10 +124,8 @@ void tst_CliOptions::parse_data()
             << C::Interfaces << "unicast";
 
     QTest::newRow("set-network") << setNetwork << R::Run << C::SetNetwork << "";
-    QTest::newRow("set-network, texts are checked later")
-            << QStringList{"set-network", "--mac", "x", "--ip", "y", "--mask", "z",
-                           "--gateway", "w"}
-            << R::Run << C::SetNetwork << "";
+    QTest::newRow("set-network, bridge") << setNetwork + QStringList{"--bridge"} << R::Run
+                                         << C::SetNetwork << "";
     for (const char *required : {"--mac", "--ip", "--mask", "--gateway"}) {
         QStringList arguments = setNetwork;
         const int at = arguments.indexOf(required);
@@ -136,18 +140,12 @@ void tst_CliOptions::parse_data()
     QTest::newRow("set-network, ip twice") << setNetwork + QStringList{"--ip", "192.168.0.21"}
                                            << R::UsageError << C::SetNetwork
                                            << "--ip is given more than once";
-    QTest::newRow("set-network, to the limited broadcast")
-            << setNetwork + QStringList{"--to", "255.255.255.255"} << R::UsageError
-            << C::SetNetwork << "--to";
-    QTest::newRow("set-network, to a multicast group")
-            << setNetwork + QStringList{"--to", "224.0.0.1"} << R::UsageError << C::SetNetwork
-            << "--to";
-    QTest::newRow("set-network, to a reserved address")
-            << setNetwork + QStringList{"--to", "240.0.0.1"} << R::UsageError << C::SetNetwork
-            << "--to";
     QTest::newRow("set-network, to not an address")
             << setNetwork + QStringList{"--to", "instrument"} << R::UsageError
             << C::SetNetwork << "'instrument'";
+    QTest::newRow("set-network, bridge with a value")
+            << setNetwork + QStringList{"--bridge=yes"} << R::UsageError << C::SetNetwork
+            << "bridge";
     QTest::newRow("set-network, format") << setNetwork + QStringList{"--format", "json"}
                                          << R::UsageError << C::SetNetwork << "format";
 
@@ -190,7 +188,7 @@ void tst_CliOptions::parse_data()
                                                  << "--code has no use with --manual";
     QTest::newRow("upgrade, address shorthand")
             << QStringList{"upgrade", "--file", "ps.updt", "--ip", "192.168.1"}
-            << R::UsageError << C::Upgrade << "--ip: '192.168.1' is not the IPv4 address";
+            << R::UsageError << C::Upgrade << "--ip: '192.168.1' is not an IPv4 address";
     QTest::newRow("upgrade, address a host name")
             << QStringList{"upgrade", "--file", "ps.updt", "--ip", "instrument.lab"}
             << R::UsageError << C::Upgrade << "'instrument.lab'";
@@ -201,18 +199,25 @@ void tst_CliOptions::parse_data()
             << QStringList{"upgrade", "--file", "ps.updt", "--ip", "::1"} << R::UsageError
             << C::Upgrade << "'::1'";
     QTest::newRow("upgrade, address 0.0.0.0, the host itself")
-            << QStringList{"upgrade", "--file", "ps.updt", "--ip", "0.0.0.0"} << R::UsageError
-            << C::Upgrade << "'0.0.0.0'";
+            << QStringList{"upgrade", "--file", "ps.updt", "--ip", "0.0.0.0"} << R::Refused
+            << C::Upgrade << "--ip: 0.0.0.0 lies in 0.0.0.0/8";
     QTest::newRow("upgrade, manual address the limited broadcast")
             << QStringList{"upgrade", "--file", "ps.updt", "--manual", "255.255.255.255"}
-            << R::UsageError << C::Upgrade << "--manual: '255.255.255.255'";
+            << R::Refused << C::Upgrade << "--manual: 255.255.255.255";
     QTest::newRow("upgrade, manual address multicast")
             << QStringList{"upgrade", "--file", "ps.updt", "--manual", "224.0.0.1"}
-            << R::UsageError << C::Upgrade << "--manual: '224.0.0.1'";
+            << R::Refused << C::Upgrade << "--manual: 224.0.0.1 is a multicast address";
+    QTest::newRow("upgrade, a loopback stand-in") << QStringList{"upgrade", "--file", "ps.updt",
+                                                                 "--ip", "127.0.0.5"}
+                                                  << R::Run << C::Upgrade << "";
+    QTest::newRow("upgrade, refused address with a code conflict: the usage error")
+            << QStringList{"upgrade", "--file", "ps.updt", "--manual", "0.0.0.0", "--code",
+                           "1100"}
+            << R::UsageError << C::Upgrade << "--code has no use with --manual";
     QTest::newRow("upgrade, timeout 0") << upgrade + QStringList{"--timeout", "0"}
-                                        << R::UsageError << C::Upgrade << "--timeout: '0'";
+                                        << R::Refused << C::Upgrade << "--timeout: 0 ms";
     QTest::newRow("upgrade, timeout 999001") << upgrade + QStringList{"--timeout", "999001"}
-                                             << R::UsageError << C::Upgrade << "'999001'";
+                                             << R::Refused << C::Upgrade << "999001";
     QTest::newRow("upgrade, timeout not a number") << upgrade + QStringList{"--timeout", "2m"}
                                                    << R::UsageError << C::Upgrade << "'2m'";
     QTest::newRow("upgrade, --file twice") << upgrade + QStringList{"--file", "other.updt"}
@@ -245,6 +250,7 @@ void tst_CliOptions::parse()
     QCOMPARE(options.command, command);
     switch (result) {
     case CliOptions::Result::UsageError:
+    case CliOptions::Result::Refused:
         QVERIFY2(options.errorText.contains(reason), qPrintable(options.errorText));
         QVERIFY(!options.errorText.contains('\n'));
         QVERIFY(options.helpText.isEmpty());
@@ -298,10 +304,11 @@ void tst_CliOptions::setNetworkValues()
                             "--dhcp", "on", "--to", "192.168.0.20", "--interface", "lab1"}),
              CliOptions::Result::Run);
     QCOMPARE(options.mac, QStringLiteral("00-0a-35-00-00-01"));
-    QCOMPARE(options.ip, QStringLiteral("10.0.0.5"));
-    QCOMPARE(options.mask, QStringLiteral("255.0.0.0"));
-    QCOMPARE(options.gateway, QStringLiteral("10.0.0.1"));
+    QCOMPARE(QHostAddress(options.ip), QHostAddress("10.0.0.5"));
+    QCOMPARE(QHostAddress(options.mask), QHostAddress("255.0.0.0"));
+    QCOMPARE(QHostAddress(options.gateway), QHostAddress("10.0.0.1"));
     QVERIFY(options.dhcp);
+    QVERIFY(!options.bridge);
     QCOMPARE(options.to, std::optional<QHostAddress>(QHostAddress("192.168.0.20")));
     QCOMPARE(options.interfaceNames, QStringList{"lab1"});
 }
@@ -316,6 +323,122 @@ void tst_CliOptions::setNetworkDefaults()
     QVERIFY(!options.dhcp);
     QVERIFY(!options.to.has_value());
     QVERIFY(options.interfaceNames.isEmpty());
+
+    CliOptions bridge;
+    QCOMPARE(bridge.parse({"lumetra-cli", "set-network", "--mac", "00:20:4A:00:00:50", "--ip",
+                           "10.0.0.5", "--mask", "255.0.0.0", "--gateway", "10.0.0.1",
+                           "--bridge"}),
+             CliOptions::Result::Run);
+    QVERIFY(bridge.bridge);
+}
+
+// A value that cannot be read is a usage error; a readable one that no instrument can take is
+// refused. Each row replaces one option of a valid line.
+void tst_CliOptions::setNetworkValueRules_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<CliOptions::Result>("result");
+    QTest::addColumn<QString>("reason");
+
+    using R = CliOptions::Result;
+    QTest::newRow("mac not a MAC") << "--mac" << "x" << R::UsageError
+                                   << "--mac: 'x' is not a MAC address: six two-digit";
+    QTest::newRow("mac with a digit too many") << "--mac" << "00:0A:35:00:00:011"
+                                               << R::UsageError << "'00:0A:35:00:00:011'";
+    QTest::newRow("mac with a digit too few") << "--mac" << "00:0A:35:00:00:1" << R::UsageError
+                                              << "--mac";
+    QTest::newRow("mac without separators") << "--mac" << "000A35000001" << R::UsageError
+                                            << "--mac";
+    QTest::newRow("mac with a non-hex pair") << "--mac" << "00:0A:35:00:00:0G"
+                                             << R::UsageError << "--mac";
+    QTest::newRow("mac Unknown") << "--mac" << "Unknown" << R::UsageError << "'Unknown'";
+    QTest::newRow("ip shorthand") << "--ip" << "192.168.1" << R::UsageError
+                                  << "--ip: '192.168.1' is not an IPv4 address";
+    QTest::newRow("ip octet above 255") << "--ip" << "192.168.0.300" << R::UsageError
+                                        << "'192.168.0.300'";
+    QTest::newRow("mask as a prefix") << "--mask" << "/24" << R::UsageError << "--mask: '/24'";
+    QTest::newRow("gateway a name") << "--gateway" << "router" << R::UsageError
+                                    << "--gateway: 'router'";
+
+    QTest::newRow("ip 0") << "--ip" << "0.0.0.0" << R::Refused
+                          << "--ip: the address must not be";
+    QTest::newRow("ip all ones") << "--ip" << "255.255.255.255" << R::Refused
+                                 << "--ip: the address must not be";
+    QTest::newRow("ip multicast") << "--ip" << "224.0.0.1" << R::Refused
+                                  << "--ip: 224.0.0.1 is a multicast address";
+    QTest::newRow("ip last multicast") << "--ip" << "239.255.255.255" << R::Refused
+                                       << "multicast";
+    QTest::newRow("ip loopback") << "--ip" << "127.0.0.1" << R::Refused << "loopback";
+    QTest::newRow("ip reserved") << "--ip" << "240.0.0.1" << R::Refused << "reserved";
+    QTest::newRow("ip the network address of its subnet")
+            << "--ip" << "192.168.0.0" << R::Refused
+            << "--ip: 192.168.0.0 is the network address of the new subnet 192.168.0.0/24";
+    QTest::newRow("ip the broadcast address of its subnet")
+            << "--ip" << "192.168.0.255" << R::Refused
+            << "--ip: 192.168.0.255 is the broadcast address of the new subnet 192.168.0.0/24";
+    QTest::newRow("mask 0") << "--mask" << "0.0.0.0" << R::Refused
+                            << "--mask: the subnet mask must not be";
+    QTest::newRow("mask all ones") << "--mask" << "255.255.255.255" << R::Refused
+                                   << "--mask: the subnet mask must not be";
+    QTest::newRow("mask with a gap") << "--mask" << "255.0.255.0" << R::Refused
+                                     << "--mask: 255.0.255.0 is not a subnet mask";
+    QTest::newRow("mask with a last bit set") << "--mask" << "255.255.255.1" << R::Refused
+                                              << "255.255.255.1";
+    QTest::newRow("gateway 0") << "--gateway" << "0.0.0.0" << R::Refused
+                               << "--gateway: the gateway must not be";
+    QTest::newRow("gateway all ones") << "--gateway" << "255.255.255.255" << R::Refused
+                                      << "--gateway: the gateway must not be";
+    QTest::newRow("mask /31: no broadcast address") << "--mask" << "255.255.255.254" << R::Run
+                                                    << "";
+    QTest::newRow("gateway outside the subnet is not refused")
+            << "--gateway" << "10.0.0.1" << R::Run << "";
+
+    // --to: a host's unicast address; the bounds of each refused block.
+    const QList<QPair<QString, QString>> refusedTo = {
+            {"0.0.0.0", "lies in 0.0.0.0/8"},
+            {"0.255.255.255", "lies in 0.0.0.0/8"},
+            {"127.0.0.1", "is a loopback address"},
+            {"127.255.255.255", "is a loopback address"},
+            {"224.0.0.0", "is a multicast address"},
+            {"239.255.255.255", "is a multicast address"},
+            {"240.0.0.0", "lies in the reserved block"},
+            {"255.255.255.254", "lies in the reserved block"},
+            {"255.255.255.255", "is the limited broadcast address"},
+    };
+    for (const auto &[address, why] : refusedTo) {
+        QTest::addRow("to %s refused", qPrintable(address))
+                << "--to" << address << R::Refused << "--to: " + address + " " + why;
+    }
+    for (const char *accepted : {"1.0.0.1", "126.255.255.254", "128.0.0.1", "223.255.255.254"})
+        QTest::addRow("to %s accepted", accepted) << "--to" << accepted << R::Run << "";
+}
+
+void tst_CliOptions::setNetworkValueRules()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(CliOptions::Result, result);
+    QFETCH(QString, reason);
+
+    QStringList arguments = {"lumetra-cli", "set-network", "--mac", "00:0A:35:00:00:01", "--ip",
+                             "192.168.0.20", "--mask", "255.255.255.0", "--gateway",
+                             "192.168.0.1"};
+    const int at = arguments.indexOf(option);
+    if (at < 0)
+        arguments << option << value;
+    else
+        arguments[at + 1] = value;
+
+    CliOptions options;
+    QCOMPARE(options.parse(arguments), result);
+    QCOMPARE(options.command, CliOptions::Command::SetNetwork);
+    if (result == CliOptions::Result::Run) {
+        QVERIFY(options.errorText.isEmpty());
+        return;
+    }
+    QVERIFY2(options.errorText.contains(reason), qPrintable(options.errorText));
+    QVERIFY(!options.errorText.contains('\n'));
 }
 
 void tst_CliOptions::upgradeValues_data()
@@ -371,9 +494,13 @@ void tst_CliOptions::commandHelpNamesTheCommand_data()
     QTest::newRow("scan") << "scan" << QStringList{"--interface", "--unicast", "--scan-time",
                                                    "--format"};
     QTest::newRow("interfaces") << "interfaces" << QStringList{"--interface", "--format"};
-    QTest::newRow("set-network") << "set-network"
-                                 << QStringList{"--mac", "--ip", "--mask", "--gateway",
-                                                "--dhcp", "--to", "--interface"};
+    QTest::newRow("set-network: the required options and the MAC form")
+            << "set-network"
+            << QStringList{"--mac", "--ip", "--mask", "--gateway", "--dhcp", "--to",
+                           "--interface", "--bridge",
+                           "Required: --mac, --ip, --mask and --gateway.",
+                           "six two-digit hexadecimal pairs separated by ':' or '-', as "
+                           "00:0A:35:00:00:01"};
     QTest::newRow("upgrade") << "upgrade"
                              << QStringList{"--file", "--ip", "--manual", "--code", "--timeout",
                                             "--interface", "--unicast", "--scan-time"};
@@ -390,7 +517,19 @@ void tst_CliOptions::commandHelpNamesTheCommand()
              qPrintable(parsed.helpText));
     for (const QString &option : options)
         QVERIFY2(parsed.helpText.contains(option), qPrintable(option));
-    QVERIFY(parsed.helpText.contains("Exit status"));
+    QVERIFY(parsed.helpText.endsWith(CliOptions::exitStatusHelp()));
+}
+
+void tst_CliOptions::exitStatusRule()
+{
+    // One rule for every option, in both helps.
+    const QString rule = CliOptions::exitStatusHelp();
+    for (const char *part : {"Exit status: 0 on success.", "1 when the command fails, or refuses "
+                             "a value that it could read", "2 for a usage error",
+                             "a value that cannot be read (a malformed address, MAC, code, "
+                             "number or on/off)"})
+        QVERIFY2(rule.contains(part), part);
+    QVERIFY(CliOptions::programHelp().endsWith(rule));
 }
 
 QTEST_GUILESS_MAIN(tst_CliOptions)

@@ -37,8 +37,8 @@ private slots:
     void initTestCase();
     void init();
 
-    void usageErrors_data();
-    void usageErrors();
+    void errorStatuses_data();
+    void errorStatuses();
     void helpGoesToStandardOutput_data();
     void helpGoesToStandardOutput();
     void interfaceSelection_data();
@@ -47,6 +47,8 @@ private slots:
     void setNetworkRefused();
     void setNetworkSends_data();
     void setNetworkSends();
+    void setNetworkReportsWhatWentOut_data();
+    void setNetworkReportsWhatWentOut();
 
 private:
     int run(const QStringList &arguments, const QList<interfaces_t> &interfaces = hostInterfaces);
@@ -56,6 +58,8 @@ private:
     QString m_err;
     QList<SendCall> m_calls;
     int m_sendersMade = 0;
+    QStringList m_unboundNames; // interfaces whose broadcast the sender reports as not sent
+    bool m_directedFails = false;
 };
 
 void tst_CliRunner::initTestCase()
@@ -73,6 +77,8 @@ void tst_CliRunner::init()
     m_err.clear();
     m_calls.clear();
     m_sendersMade = 0;
+    m_unboundNames.clear();
+    m_directedFails = false;
 }
 
 int tst_CliRunner::run(const QStringList &arguments, const QList<interfaces_t> &interfaces)
@@ -83,47 +89,95 @@ int tst_CliRunner::run(const QStringList &arguments, const QList<interfaces_t> &
     runner.setInterfaceSource([interfaces] { return interfaces; });
     runner.setSenderFactory([this] {
         ++m_sendersMade;
-        return std::make_unique<RecordingSender>(&m_calls);
+        return std::make_unique<RecordingSender>(&m_calls, m_unboundNames, m_directedFails);
     });
     return runner.run(QStringList{"lumetra-cli"} + arguments);
 }
 
-void tst_CliRunner::usageErrors_data()
+void tst_CliRunner::errorStatuses_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("withInterfaces"); // else none: nothing could be scanned or sent
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("no command") << QStringList() << "lumetra-cli: " << "no command";
-    QTest::newRow("unknown command") << QStringList{"rescan"} << "lumetra-cli: " << "'rescan'";
-    QTest::newRow("unknown scan option") << QStringList{"scan", "--all"} << "lumetra-cli scan: "
+    const QString cli = "lumetra-cli: ";
+    const QString scan = "lumetra-cli scan: ";
+    const QString interfaces = "lumetra-cli interfaces: ";
+    const QString set = "lumetra-cli set-network: ";
+    const QString upgrade = "lumetra-cli upgrade: ";
+    const QStringList upgradeIp = {"upgrade", "--file", "ps.updt", "--ip", "192.168.0.10"};
+
+    QTest::newRow("no command") << QStringList() << true << 2 << cli << "no command";
+    QTest::newRow("unknown command") << QStringList{"rescan"} << true << 2 << cli << "'rescan'";
+    QTest::newRow("unknown scan option") << QStringList{"scan", "--all"} << false << 2 << scan
                                          << "'all'";
-    QTest::newRow("unknown interface name")
-            << QStringList{"interfaces", "--interface", "lab1", "--interface", "lab9"}
-            << "lumetra-cli interfaces: " << "'lab9' (there are: lab0, lab1)";
-    QTest::newRow("interface name with a line break stays on one line")
-            << QStringList{"interfaces", "--interface", "lab\n9"} << "lumetra-cli interfaces: "
-            << "'lab\\x0a9'";
-    QTest::newRow("set-network without a gateway") << QStringList(setNetwork.mid(0, 7))
-                                                   << "lumetra-cli set-network: "
-                                                   << "--gateway is missing";
-    QTest::newRow("set-network on an unknown interface")
-            << setNetwork + QStringList{"--interface", "eth7"} << "lumetra-cli set-network: "
-            << "'eth7'";
-    QTest::newRow("set-network with dhcp yes") << setNetwork + QStringList{"--dhcp", "yes"}
-                                               << "lumetra-cli set-network: " << "'yes'";
+    QTest::newRow("set-network without a gateway") << QStringList(setNetwork.mid(0, 7)) << true
+                                                   << 2 << set << "--gateway is missing";
     QTest::newRow("upgrade without an address")
-            << QStringList{"upgrade", "--file", "ps.updt"} << "lumetra-cli upgrade: "
+            << QStringList{"upgrade", "--file", "ps.updt"} << true << 2 << upgrade
             << "--ip or --manual is missing";
+
+    // A value that cannot be read: 2; a readable value that is refused: 1.
+    QTest::newRow("mac malformed: 2") << replaced(setNetwork, "--mac", "00:0A:35:00:00:011")
+                                      << true << 2 << set << "--mac: '00:0A:35:00:00:011'";
+    QTest::newRow("address malformed: 2") << replaced(setNetwork, "--ip", "192.168.1") << true
+                                          << 2 << set << "--ip: '192.168.1'";
+    QTest::newRow("dhcp neither on nor off: 2") << setNetwork + QStringList{"--dhcp", "yes"}
+                                                << true << 2 << set << "'yes'";
+    QTest::newRow("address multicast: 1") << replaced(setNetwork, "--ip", "224.0.0.1") << true
+                                          << 1 << set << "--ip: 224.0.0.1 is a multicast";
+    QTest::newRow("mask with a gap: 1") << replaced(setNetwork, "--mask", "255.255.0.255")
+                                        << true << 1 << set
+                                        << "--mask: 255.255.0.255 is not a subnet mask";
+    QTest::newRow("--to loopback: 1") << setNetwork + QStringList{"--to", "127.0.0.1"} << true
+                                      << 1 << set << "--to: 127.0.0.1 is a loopback";
+    QTest::newRow("scan time not a number: 2") << QStringList{"scan", "--scan-time", "2s"}
+                                               << false << 2 << scan << "'2s'";
+    QTest::newRow("scan time out of range: 1") << QStringList{"scan", "--scan-time", "0"}
+                                               << false << 1 << scan << "--scan-time: 0 ms";
+    QTest::newRow("unicast bound malformed: 2")
+            << QStringList{"scan", "--unicast", "10.0.0", "10.0.0.9"} << false << 2 << scan
+            << "'10.0.0'";
+    QTest::newRow("unicast range reversed: 1")
+            << QStringList{"scan", "--unicast", "10.0.0.9", "10.0.0.1"} << false << 1 << scan
+            << "lies after the end";
+    QTest::newRow("upgrade address malformed: 2")
+            << replaced(upgradeIp, "--ip", "instrument") << true << 2 << upgrade
+            << "--ip: 'instrument'";
+    QTest::newRow("upgrade address multicast: 1") << replaced(upgradeIp, "--ip", "224.0.0.1")
+                                                  << true << 1 << upgrade
+                                                  << "--ip: 224.0.0.1 is a multicast";
+    QTest::newRow("upgrade code malformed: 2") << upgradeIp + QStringList{"--code", "1f80"}
+                                               << true << 2 << upgrade << "--code: '1f80'";
+    QTest::newRow("upgrade timeout not a number: 2")
+            << upgradeIp + QStringList{"--timeout", "2m"} << true << 2 << upgrade << "'2m'";
+    QTest::newRow("upgrade timeout out of range: 1")
+            << upgradeIp + QStringList{"--timeout", "0"} << true << 1 << upgrade
+            << "--timeout: 0 ms";
+    QTest::newRow("unknown interface name: 1")
+            << QStringList{"interfaces", "--interface", "lab1", "--interface", "lab9"} << true
+            << 1 << interfaces << "'lab9' (there are: lab0, lab1)";
+    QTest::newRow("interface name with a line break stays on one line")
+            << QStringList{"interfaces", "--interface", "lab\n9"} << true << 1 << interfaces
+            << "'lab\\x0a9'";
+    QTest::newRow("set-network on an unknown interface: 1")
+            << setNetwork + QStringList{"--interface", "eth7"} << true << 1 << set << "'eth7'";
+    QTest::newRow("scan with nothing to scan: 1") << QStringList{"scan"} << false << 1 << scan
+                                                  << "nothing to scan";
 }
 
-void tst_CliRunner::usageErrors()
+void tst_CliRunner::errorStatuses()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, withInterfaces);
+    QFETCH(int, status);
     QFETCH(QString, prefix);
     QFETCH(QString, reason);
 
-    QCOMPARE(run(arguments), 2);
+    // Without interfaces and with unicast off in the settings, a scan has nothing to send on.
+    QCOMPARE(run(arguments, withInterfaces ? hostInterfaces : QList<interfaces_t>()), status);
     QVERIFY(m_out.isEmpty());
     QVERIFY2(m_err.startsWith(prefix), qPrintable(m_err));
     QVERIFY2(m_err.contains(reason), qPrintable(m_err));
@@ -197,35 +251,26 @@ void tst_CliRunner::setNetworkRefused_data()
     QTest::addColumn<bool>("withInterfaces");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("mac with a digit too many")
-            << replaced(setNetwork, "--mac", "00:0A:35:00:00:011") << true << "--mac";
-    QTest::newRow("mac with a digit too few")
-            << replaced(setNetwork, "--mac", "00:0A:35:00:00:1") << true << "--mac";
-    QTest::newRow("mac without separators")
-            << replaced(setNetwork, "--mac", "000A35000001") << true << "--mac";
-    QTest::newRow("mac Unknown") << replaced(setNetwork, "--mac", "Unknown") << true
-                                 << "'Unknown'";
-    QTest::newRow("mac with a non-hex pair")
-            << replaced(setNetwork, "--mac", "00:0A:35:00:00:0G") << true << "--mac";
-    QTest::newRow("ip shorthand") << replaced(setNetwork, "--ip", "192.168.1") << true
-                                  << "--ip: '192.168.1' is not an IPv4 address";
     QTest::newRow("ip 0") << replaced(setNetwork, "--ip", "0.0.0.0") << true
                           << "--ip: the address must not be";
     QTest::newRow("ip all ones") << replaced(setNetwork, "--ip", "255.255.255.255") << true
                                  << "--ip: the address must not be";
     QTest::newRow("mask 0") << replaced(setNetwork, "--mask", "0.0.0.0") << true
                             << "--mask: the subnet mask must not be";
-    QTest::newRow("mask all ones") << replaced(setNetwork, "--mask", "255.255.255.255") << true
-                                   << "--mask: the subnet mask must not be";
-    QTest::newRow("mask not an address") << replaced(setNetwork, "--mask", "/24") << true
-                                         << "--mask: '/24'";
-    QTest::newRow("gateway 0") << replaced(setNetwork, "--gateway", "0.0.0.0") << true
-                               << "--gateway: the gateway must not be";
     QTest::newRow("gateway all ones") << replaced(setNetwork, "--gateway", "255.255.255.255")
                                       << true << "--gateway: the gateway must not be";
-    QTest::newRow("gateway not an address") << replaced(setNetwork, "--gateway", "router")
-                                            << true << "'router'";
     QTest::newRow("no interface and no --to") << setNetwork << false << "no --to";
+    QTest::newRow("--to 0.0.0.0") << setNetwork + QStringList{"--to", "0.0.0.0"} << true
+                                  << "--to: 0.0.0.0 lies in 0.0.0.0/8";
+    QTest::newRow("--to the broadcast of an excluded interface's subnet")
+            << setNetwork + QStringList{"--interface", "lab0", "--to", "10.20.1.255"} << true
+            << "--to: 10.20.1.255 is the broadcast address of the subnet 10.20.0.0/23 of lab1";
+    QTest::newRow("--to the broadcast of a selected interface's subnet")
+            << setNetwork + QStringList{"--to", "192.168.1.255"} << true
+            << "--to: 192.168.1.255 is the broadcast address of the subnet 192.168.0.0/23";
+    QTest::newRow("--to the network address of a second address's subnet")
+            << setNetwork + QStringList{"--to", "10.21.1.0"} << true
+            << "--to: 10.21.1.0 is the network address of the subnet 10.21.1.0/24 of lab1";
 }
 
 void tst_CliRunner::setNetworkRefused()
@@ -250,25 +295,30 @@ void tst_CliRunner::setNetworkSends_data()
     QTest::addColumn<quint32>("dhcp");
     QTest::addColumn<QList<bool>>("selected");
     QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("ipSetup");
 
     QTest::newRow("directed copy to --to, dhcp on")
             << setNetwork + QStringList{"--to", "192.168.0.10", "--dhcp", "on"} << true
             << "192.168.0.10" << 1u << QList<bool>{true, true, true}
-            << "by broadcast on lab0, lab1 and directly to 192.168.0.10";
+            << "by broadcast on lab0, lab1 and directly to 192.168.0.10" << false;
     QTest::newRow("without --to the directed copy goes to 0.0.0.0")
             << setNetwork << true << "0.0.0.0" << 0u << QList<bool>{true, true, true}
-            << "by broadcast on lab0, lab1.";
+            << "by broadcast on lab0, lab1." << false;
     QTest::newRow("dhcp off") << setNetwork + QStringList{"--dhcp", "off"} << true << "0.0.0.0"
-                              << 0u << QList<bool>{true, true, true} << "DHCP off";
+                              << 0u << QList<bool>{true, true, true} << "DHCP off" << false;
     QTest::newRow("--interface deselects the others")
             << setNetwork + QStringList{"--interface", "lab1"} << true << "0.0.0.0" << 0u
-            << QList<bool>{false, true, true} << "by broadcast on lab1.";
+            << QList<bool>{false, true, true} << "by broadcast on lab1." << false;
     QTest::newRow("mac with dashes in lower case")
             << replaced(setNetwork, "--mac", "00-0a-35-00-00-01") << true << "0.0.0.0" << 0u
-            << QList<bool>{true, true, true} << "Sent 00-0a-35-00-00-01";
+            << QList<bool>{true, true, true} << "Sent 00-0a-35-00-00-01" << false;
     QTest::newRow("no interface, but --to") << setNetwork + QStringList{"--to", "10.1.2.3"}
                                             << false << "10.1.2.3" << 0u << QList<bool>()
-                                            << "directly to 10.1.2.3.";
+                                            << "directly to 10.1.2.3." << false;
+    QTest::newRow("--bridge: the bridge's IP-SETUP after each broadcast")
+            << setNetwork + QStringList{"--bridge"} << true << "0.0.0.0" << 0u
+            << QList<bool>{true, true, true}
+            << "by broadcast on lab0, lab1 with the bridge's IP-SETUP." << true;
 }
 
 void tst_CliRunner::setNetworkSends()
@@ -279,6 +329,7 @@ void tst_CliRunner::setNetworkSends()
     QFETCH(quint32, dhcp);
     QFETCH(QList<bool>, selected);
     QFETCH(QString, summary);
+    QFETCH(bool, ipSetup);
 
     QCOMPARE(run(arguments, withInterfaces ? hostInterfaces : QList<interfaces_t>()), 0);
     QVERIFY(m_err.isEmpty());
@@ -301,6 +352,74 @@ void tst_CliRunner::setNetworkSends()
         QCOMPARE(call.mask, QHostAddress("255.255.255.0").toIPv4Address());
         QCOMPARE(call.gateway, QHostAddress("192.168.0.1").toIPv4Address());
         QCOMPARE(call.dhcp, dhcp);
+    }
+    QCOMPARE(m_calls.at(1).ipSetup, ipSetup ? changeNetworkConfiguration::IpSetup::Send
+                                            : changeNetworkConfiguration::IpSetup::Skip);
+}
+
+void tst_CliRunner::setNetworkReportsWhatWentOut_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("unbound");
+    QTest::addColumn<bool>("directedFails");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // a part of the one result line; empty: no result
+    QTest::addColumn<QStringList>("err");
+
+    const QStringList to = setNetwork + QStringList{"--to", "10.1.2.3"};
+    const QString why = ": its address could not be bound to UDP port 30719, or the datagram "
+                        "was not taken";
+    const QString allUnsent = "the broadcast could not be sent from lab0 (192.168.1.1), lab1 "
+                              "(10.20.1.1), lab1 (10.21.1.1)" + why;
+    const QString set = "lumetra-cli set-network: ";
+
+    QTest::newRow("no interface could be bound and no --to: nothing sent")
+            << setNetwork << QStringList{"lab0", "lab1"} << false << 1 << QString()
+            << QStringList{set + "nothing was sent: " + allUnsent};
+    QTest::newRow("one interface not bound: the other reported, a warning names it")
+            << setNetwork << QStringList{"lab0"} << false << 0 << "by broadcast on lab1."
+            << QStringList{set + "warning: the broadcast could not be sent from lab0 "
+                                 "(192.168.1.1)" + why};
+    QTest::newRow("no interface bound, the copy to --to went out")
+            << to << QStringList{"lab0", "lab1"} << false << 0 << "DHCP off, directly to 10.1.2.3."
+            << QStringList{set + "warning: " + allUnsent};
+    QTest::newRow("the copy to --to not sent, the broadcasts went out")
+            << to << QStringList() << true << 0 << "by broadcast on lab0, lab1."
+            << QStringList{set + "warning: the copy to 10.1.2.3 could not be sent"};
+    QTest::newRow("neither went out")
+            << to << QStringList{"lab0", "lab1"} << true << 1 << QString()
+            << QStringList{set + "nothing was sent: " + allUnsent
+                           + "; the copy to 10.1.2.3 could not be sent"};
+    QTest::newRow("gateway outside the new subnet: a warning, still sent")
+            << replaced(setNetwork, "--gateway", "192.168.1.1") << QStringList() << false << 0
+            << "gateway 192.168.1.1"
+            << QStringList{set + "warning: the gateway 192.168.1.1 lies outside the new subnet "
+                                 "192.168.0.0/24"};
+}
+
+void tst_CliRunner::setNetworkReportsWhatWentOut()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, unbound);
+    QFETCH(bool, directedFails);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QStringList, err);
+
+    m_unboundNames = unbound;
+    m_directedFails = directedFails;
+    QCOMPARE(run(arguments), status);
+    QCOMPARE(m_sendersMade, 1);
+    QCOMPARE(m_calls.size(), 2);
+    QCOMPARE(m_err.split('\n', Qt::SkipEmptyParts), err);
+    if (out.isEmpty()) {
+        QVERIFY(m_out.isEmpty());
+    } else {
+        QCOMPARE(m_out.count('\n'), 1);
+        QVERIFY2(m_out.contains(out), qPrintable(m_out));
+        // Only what went out is named.
+        for (const QString &name : unbound)
+            QVERIFY2(!m_out.contains(name), qPrintable(m_out));
     }
 }
 

@@ -378,7 +378,7 @@ void tst_CliUpgrade::scanFindsNothing_data()
 
     QTest::newRow("no interface and unicast off: not found")
             << QStringList() << 1 << "{ip}: not found, nothing was scanned";
-    QTest::newRow("unknown interface") << QStringList{"--interface", "lab0"} << 2
+    QTest::newRow("unknown interface") << QStringList{"--interface", "lab0"} << 1
                                        << "--interface: no interface is named 'lab0'";
 }
 

@@ -102,8 +102,11 @@ void tst_DeviceFormat::jsonCarriesEveryText()
     const QStringList names = DeviceFormat::fieldNames();
     for (int d = 0; d < devices.size(); ++d) {
         const QJsonObject object = array.at(d).toObject();
+        // The names scripts rely on, written out: the formatter's own list could drift.
         QStringList keys = object.keys();
-        QStringList expectedKeys = names;
+        QStringList expectedKeys = {"code", "moduleId", "group", "description", "brand",
+                                    "serialNumber", "firmwareVersion", "macAddress", "ipAddress",
+                                    "subnetMask", "gateway", "dhcp", "extraInfo"};
         keys.sort();
         expectedKeys.sort();
         QCOMPARE(keys, expectedKeys);

@@ -23,6 +23,7 @@ private slots:
     void readReplyLine_data();
     void readReplyLine();
     void readReplyLineIsBounded();
+    void readReplyLineEndsAtItsLengthAtOnce();
     void readReplyLineIsBoundedInTime();
     void nThreadsSetsPoolSize();
     void bridgeQueriesWaitForAFreePoolThread();
@@ -224,6 +225,31 @@ void tst_Client::readReplyLineIsBounded()
     ScriptedPeer peer(endless, 5);
     const QString line = readLineFrom(peer, 200);
     QCOMPARE(line, QString(Client::maxReplyLineBytes, QLatin1Char('x')));
+}
+
+void tst_Client::readReplyLineEndsAtItsLengthAtOnce()
+{
+    // A full line's worth without a CR, then silence on an open connection: the read ends with
+    // the last byte it may take, not at the time-out.
+    const int timeout = 4000;
+    ScriptedPeer peer({QByteArray(Client::maxReplyLineBytes, 'x')}, 0);
+    QFuture<QPair<QString, qint64>> read = QtConcurrent::run([port = peer.port(), timeout] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(2000))
+            return qMakePair(QStringLiteral("<no connection>"), qint64(-1));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString line = Client::readReplyLine(socket, timeout);
+        return qMakePair(line, elapsed.elapsed());
+    });
+    QElapsedTimer guard;
+    guard.start();
+    while (!read.isFinished() && guard.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QVERIFY(read.isFinished());
+    QCOMPARE(read.result().first, QString(Client::maxReplyLineBytes, QLatin1Char('x')));
+    QVERIFY2(read.result().second < timeout / 2, qPrintable(QString::number(read.result().second)));
 }
 
 void tst_Client::readReplyLineIsBoundedInTime()

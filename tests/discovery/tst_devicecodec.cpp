@@ -336,6 +336,7 @@ void tst_DeviceCodec::markers_data()
     QTest::addColumn<bool>("dev");
     QTest::addColumn<bool>("ms2");
     QTest::newRow("dev reply") << QByteArray("Quorvix Dev:rest") << true << false;
+    QTest::newRow("dev marker alone") << QByteArray("Quorvix Dev:") << true << false;
     QTest::newRow("ms2 reply") << QByteArray("Quorvix MS2:{}") << false << true;
     QTest::newRow("own query") << QByteArray("Quorvix Dev?") << false << false;
     QTest::newRow("shorter than the marker") << QByteArray("Quorvix Dev") << false << false;

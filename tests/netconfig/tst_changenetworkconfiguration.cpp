@@ -39,8 +39,12 @@ private slots:
     void sendNewConfiguration_data();
     void sendNewConfiguration();
     void rejectedMacKeepsThePreviousInterfaces();
+    void ipSetupOnlyWhenAsked();
+    void reportOfTheLastSend();
     void applyRows_data();
     void applyRows();
+    void bridgeRows_data();
+    void bridgeRows();
 };
 
 void tst_ChangeNetworkConfiguration::buildSetDatagram_data()
@@ -294,6 +298,8 @@ void tst_ChangeNetworkConfiguration::sendNewConfiguration()
         QCOMPARE(call.mask, mask);
         QCOMPARE(call.gateway, gateway);
         QCOMPARE(call.dhcp, dhcp);
+        // Unless asked for, no IP-SETUP: it would move any bridge with the same MAC tail.
+        QCOMPARE(call.ipSetup, changeNetworkConfiguration::IpSetup::Skip);
     }
 }
 
@@ -316,12 +322,55 @@ void tst_ChangeNetworkConfiguration::rejectedMacKeepsThePreviousInterfaces()
     QCOMPARE(calls.size(), 2);
 }
 
+void tst_ChangeNetworkConfiguration::ipSetupOnlyWhenAsked()
+{
+    using IpSetup = changeNetworkConfiguration::IpSetup;
+    QList<SendCall> calls;
+    RecordingSender sender(&calls);
+    const QHostAddress destination("10.0.0.1");
+    QVERIFY(sender.sendNewConfiguration(twoInterfaces, "00:20:4A:00:00:50", 10001, 1, 1, 1, 0,
+                                        destination, IpSetup::Send));
+    QCOMPARE(sender.ipSetup, IpSetup::Send);
+    QVERIFY(sender.sendNewConfiguration(twoInterfaces, "00:0A:35:00:00:50", 10001, 1, 1, 1, 0,
+                                        destination));
+    QCOMPARE(sender.ipSetup, IpSetup::Skip);
+    QCOMPARE(calls.size(), 4);
+    QCOMPARE(calls.at(1).ipSetup, IpSetup::Send);
+    QCOMPARE(calls.at(3).ipSetup, IpSetup::Skip);
+}
+
+void tst_ChangeNetworkConfiguration::reportOfTheLastSend()
+{
+    const QList<interfaces_t> three = twoInterfaces
+            + QList<interfaces_t>{{"eth2", "172.16.0.1", "255.255.0.0", true}};
+    QList<SendCall> calls;
+    RecordingSender sender(&calls, {"eth2"}, true);
+    QVERIFY(sender.sendNewConfiguration(three, "00:11:22:33:44:55", 10001, 1, 1, 1, 0,
+                                        QHostAddress("10.0.0.1")));
+    QVERIFY(!sender.directedSent);
+    QCOMPARE(sender.broadcastFrom, QList<interfaces_t>{three.at(0)});
+
+    RecordingSender all(&calls);
+    QVERIFY(all.sendNewConfiguration(three, "00:11:22:33:44:55", 10001, 1, 1, 1, 0,
+                                     QHostAddress("10.0.0.1")));
+    QVERIFY(all.directedSent);
+    QCOMPARE(all.broadcastFrom, (QList<interfaces_t>{three.at(0), three.at(2)}));
+
+    // A refused send reports nothing sent, not what the previous one sent.
+    QVERIFY(!all.sendNewConfiguration(three, "00:11:22:33:44:55", 10001, 0, 1, 1, 0,
+                                      QHostAddress("10.0.0.1")));
+    QVERIFY(!all.directedSent);
+    QVERIFY(all.broadcastFrom.isEmpty());
+}
+
 void tst_ChangeNetworkConfiguration::applyRows_data()
 {
     QTest::addColumn<QList<QStringList>>("rows");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("sentMacs");
     QTest::addColumn<QList<int>>("rejected");
+    QTest::addColumn<QList<bool>>("bridges");     // given to applyRows
+    QTest::addColumn<QList<bool>>("sentIpSetups"); // per sent row
 
     const QStringList a = {"Power Supply", "PS-1", "00:0A:35:00:00:01", "192.168.0.10",
                            "255.255.255.0", "192.168.0.1"};
@@ -344,26 +393,37 @@ void tst_ChangeNetworkConfiguration::applyRows_data()
     QStringList gatewayZero = b;
     gatewayZero[5] = "0.0.0.0";
 
-    QTest::newRow("no rows") << QList<QStringList>() << false << QStringList() << QList<int>();
+    const QList<bool> none;
+    QTest::newRow("no rows") << QList<QStringList>() << false << QStringList() << QList<int>()
+                             << none << none;
     QTest::newRow("three valid rows, in order")
-            << QList<QStringList>{a, b, c} << true
-            << QStringList{a[2], b[2], c[2]} << QList<int>();
-    QTest::newRow("row of seven texts is sent") << QList<QStringList>{seven} << true
-                                                << QStringList{seven[2]} << QList<int>();
+            << QList<QStringList>{a, b, c} << true << QStringList{a[2], b[2], c[2]}
+            << QList<int>() << none << QList<bool>{false, false, false};
+    QTest::newRow("the bridge's row alone gets the IP-SETUP")
+            << QList<QStringList>{a, b, c} << true << QStringList{a[2], b[2], c[2]}
+            << QList<int>() << QList<bool>{false, false, true}
+            << QList<bool>{false, false, true};
+    QTest::newRow("flags shorter than the rows: the rest without")
+            << QList<QStringList>{c, a} << true << QStringList{c[2], a[2]} << QList<int>()
+            << QList<bool>{true} << QList<bool>{true, false};
+    QTest::newRow("row of seven texts is sent")
+            << QList<QStringList>{seven} << true << QStringList{seven[2]} << QList<int>()
+            << none << QList<bool>{false};
     QTest::newRow("row of five texts stops the rest")
-            << QList<QStringList>{a, five, c} << false << QStringList{a[2]}
-            << QList<int>{1, 2};
+            << QList<QStringList>{a, five, c} << false << QStringList{a[2]} << QList<int>{1, 2}
+            << QList<bool>{false, false, true} << QList<bool>{false};
     QTest::newRow("invalid last row") << QList<QStringList>{a, b, unknownMac} << false
-                                      << QStringList{a[2], b[2]} << QList<int>{2};
+                                      << QStringList{a[2], b[2]} << QList<int>{2} << none
+                                      << QList<bool>{false, false};
     QTest::newRow("invalid earlier row is not hidden by a valid last row")
             << QList<QStringList>{emptyAddress, b} << false << QStringList{b[2]}
-            << QList<int>{0};
+            << QList<int>{0} << QList<bool>{true, false} << QList<bool>{false};
     QTest::newRow("shorthand address text is refused")
             << QList<QStringList>{shortAddress, a} << false << QStringList{a[2]}
-            << QList<int>{0};
+            << QList<int>{0} << none << QList<bool>{false};
     QTest::newRow("mask all ones and gateway zero refused")
             << QList<QStringList>{maskAllOnes, c, gatewayZero} << false << QStringList{c[2]}
-            << QList<int>{0, 2};
+            << QList<int>{0, 2} << QList<bool>{false, true, false} << QList<bool>{true};
 }
 
 void tst_ChangeNetworkConfiguration::applyRows()
@@ -372,11 +432,13 @@ void tst_ChangeNetworkConfiguration::applyRows()
     QFETCH(bool, result);
     QFETCH(QStringList, sentMacs);
     QFETCH(QList<int>, rejected);
+    QFETCH(QList<bool>, bridges);
+    QFETCH(QList<bool>, sentIpSetups);
 
     QList<SendCall> calls;
     RecordingSender sender(&calls);
     QList<int> rejectedRows;
-    QCOMPARE(sender.applyRows(twoInterfaces, rows, &rejectedRows), result);
+    QCOMPARE(sender.applyRows(twoInterfaces, rows, &rejectedRows, bridges), result);
     QCOMPARE(rejectedRows, rejected);
 
     QCOMPARE(calls.size(), 2 * sentMacs.size());
@@ -385,6 +447,9 @@ void tst_ChangeNetworkConfiguration::applyRows()
         const SendCall &broadcast = calls.at(2 * i + 1);
         QVERIFY(directed.directed);
         QVERIFY(!broadcast.directed);
+        QCOMPARE(broadcast.ipSetup, sentIpSetups.at(i)
+                                            ? changeNetworkConfiguration::IpSetup::Send
+                                            : changeNetworkConfiguration::IpSetup::Skip);
         QCOMPARE(directed.destination, QHostAddress(QHostAddress::AnyIPv4));
         QCOMPARE(broadcast.interfaces, twoInterfaces);
         QCOMPARE(directed.mac, changeNetworkConfiguration::parseMacText(sentMacs.at(i)));
@@ -402,6 +467,47 @@ void tst_ChangeNetworkConfiguration::applyRows()
             QCOMPARE(call->gateway, QHostAddress(row.at(5)).toIPv4Address());
         }
     }
+}
+
+void tst_ChangeNetworkConfiguration::bridgeRows_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QList<bool>>("expected");
+
+    const auto row = [](const QString &mac) {
+        return QStringList{"Group", "SN", mac, "10.0.0.5", "255.255.255.0", "10.0.0.1"};
+    };
+    QTest::newRow("driver and bridge codes, not the instrument with the same MAC tail")
+            << QList<QStringList>{row("00:20:4A:20:00:50"), row("00:0A:35:99:00:50"),
+                                  row("00:20:4A:20:00:51")}
+            << QList<bool>{true, false, true};
+    QTest::newRow("the MAC read, not compared as text")
+            << QList<QStringList>{row("00-20-4a-20-00-50")} << QList<bool>{true};
+    QTest::newRow("a MAC that no device carries") << QList<QStringList>{row("00:20:4A:20:00:52")}
+                                                  << QList<bool>{false};
+    QTest::newRow("a MAC that cannot be read, like the driver's")
+            << QList<QStringList>{row("Unknown")} << QList<bool>{false};
+    QTest::newRow("a row too short for a MAC") << QList<QStringList>{{"Group", "SN"}}
+                                               << QList<bool>{false};
+    QTest::newRow("no rows") << QList<QStringList>() << QList<bool>();
+}
+
+void tst_ChangeNetworkConfiguration::bridgeRows()
+{
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QList<bool>, expected);
+
+    const auto device = [](const QString &code, const QString &mac) {
+        Device_t record;
+        record.code = code;
+        record.macAddress = mac;
+        return record;
+    };
+    const QList<Device_t> devices = {device("4200", "00:20:4A:20:00:50"),
+                                     device("1100", "00:0A:35:99:00:50"),
+                                     device("4100", "00:20:4A:20:00:51"),
+                                     device("4200", "Unknown")};
+    QCOMPARE(changeNetworkConfiguration::bridgeRows(rows, devices), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_ChangeNetworkConfiguration)

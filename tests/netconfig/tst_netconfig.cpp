@@ -13,8 +13,7 @@ namespace {
 const QString setPrefix = QStringLiteral("51756f72766978205365743a"); // "Quorvix Set:"
 const QString ipSetupPrefix = QStringLiteral("000000fc49502d53455455500000");
 
-// A MAC that no instrument or bridge of the lab carries, not even its last two bytes.
-const QString sentinelMac = QStringLiteral("02:00:00:00:00:99");
+using IpSetup = changeNetworkConfiguration::IpSetup;
 
 quint32 address(const QString &text)
 {
@@ -22,6 +21,8 @@ quint32 address(const QString &text)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(changeNetworkConfiguration::IpSetup)
 
 // Set and IP-SETUP datagrams on the wire of a lab: what the simulator receives on which link
 // and from which address, what it changes, and what a rescan shows afterwards.
@@ -35,8 +36,11 @@ private slots:
 
     void directedAndBroadcastCopies_data();
     void directedAndBroadcastCopies();
-    void bridgeTakesItsAddressFromIpSetup();
+    void ipSetupMovesOnlyTheBridge_data();
+    void ipSetupMovesOnlyTheBridge();
     void unselectedInterfaceSendsNothing();
+    void reportsWhatWentOut_data();
+    void reportsWhatWentOut();
     void rejectedValuesSendNothing_data();
     void rejectedValuesSendNothing();
     void applyRowsSendsEveryRowWithDhcpOff();
@@ -128,23 +132,19 @@ void tst_NetConfig::directedAndBroadcastCopies_data()
     QTest::addColumn<QString>("gateway");
     QTest::addColumn<int>("dhcp");
     QTest::addColumn<QString>("setHex");
-    QTest::addColumn<QString>("ipSetupHex");
 
     QTest::newRow("power supply on the first interface, dhcp switched off")
             << "00:0A:35:10:00:01" << "192.168.0.10" << "lab0" << "192.168.0.110"
             << "255.255.255.0" << "192.168.0.1" << 0
-            << setPrefix + "000a35100001" "2711" "c0a8006e" "ffffff00" "c0a80001" "00000000"
-            << ipSetupPrefix + "0001" "c0a8006e";
+            << setPrefix + "000a35100001" "2711" "c0a8006e" "ffffff00" "c0a80001" "00000000";
     QTest::newRow("beamline on the second interface")
             << "00:0A:35:10:00:02" << "10.20.0.10" << "lab1" << "10.20.0.110" << "255.255.0.0"
             << "10.20.0.254" << 0
-            << setPrefix + "000a35100002" "2711" "0a14006e" "ffff0000" "0a1400fe" "00000000"
-            << ipSetupPrefix + "0002" "0a14006e";
+            << setPrefix + "000a35100002" "2711" "0a14006e" "ffff0000" "0a1400fe" "00000000";
     QTest::newRow("power supply, dhcp switched on")
             << "00:0A:35:10:00:06" << "192.168.0.12" << "lab0" << "192.168.0.112"
             << "255.255.255.0" << "192.168.0.1" << 1
-            << setPrefix + "000a35100006" "2711" "c0a80070" "ffffff00" "c0a80001" "01000000"
-            << ipSetupPrefix + "0006" "c0a80070";
+            << setPrefix + "000a35100006" "2711" "c0a80070" "ffffff00" "c0a80001" "01000000";
 }
 
 void tst_NetConfig::directedAndBroadcastCopies()
@@ -157,18 +157,19 @@ void tst_NetConfig::directedAndBroadcastCopies()
     QFETCH(QString, gateway);
     QFETCH(int, dhcp);
     QFETCH(QString, setHex);
-    QFETCH(QString, ipSetupHex);
 
     changeNetworkConfiguration change;
     QVERIFY(change.sendNewConfiguration(selection(), mac, 10001, address(ip), address(mask),
                                         address(gateway), quint32(dhcp),
                                         QHostAddress(current)));
+    QVERIFY(change.directedSent);
+    QCOMPARE(change.broadcastFrom.size(), 2);
 
-    const QJsonObject stats = waitForSetRecords(3, 2);
+    // An instrument's settings carry no IP-SETUP.
+    const QJsonObject stats = setRecordsUpToNow();
     const QJsonArray sets = stats.value("setDatagrams").toArray();
-    const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
     QCOMPARE(sets.size(), 3);
-    QCOMPARE(ipSetups.size(), 2);
+    QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 0);
 
     // The directed copy, from the address of the link that routes to the instrument.
     const QJsonObject directed = sets.at(0).toObject();
@@ -181,15 +182,12 @@ void tst_NetConfig::directedAndBroadcastCopies()
     const QStringList selected = {"lab0", "lab1"};
     for (int i = 0; i < selected.size(); ++i) {
         const QJsonObject set = sets.at(1 + i).toObject();
-        const QJsonObject ipSetup = ipSetups.at(i).toObject();
-        for (const QJsonObject &record : {set, ipSetup}) {
-            QCOMPARE(record.value("interface").toString(), selected.at(i));
-            QCOMPARE(record.value("from").toString(), hostAddress(selected.at(i)));
-            QCOMPARE(record.value("fromPort").toInt(), 30719);
-            QCOMPARE(record.value("to").toString(), QStringLiteral("255.255.255.255"));
-        }
+        QCOMPARE(set.value("interface").toString(), selected.at(i));
+        QCOMPARE(set.value("from").toString(), hostAddress(selected.at(i)));
+        QCOMPARE(set.value("fromPort").toInt(), 30719);
+        QCOMPARE(set.value("to").toString(), QStringLiteral("255.255.255.255"));
         QCOMPARE(set.value("hex").toString(), setHex);
-        QCOMPARE(ipSetup.value("hex").toString(), ipSetupHex);
+        QCOMPARE(change.broadcastFrom.at(i).name, selected.at(i));
     }
 
     const QJsonObject instrument = labEntry("instruments", mac);
@@ -207,29 +205,53 @@ void tst_NetConfig::directedAndBroadcastCopies()
         QCOMPARE(device.dhcp, QString::number(dhcp));
 }
 
-void tst_NetConfig::bridgeTakesItsAddressFromIpSetup()
+void tst_NetConfig::ipSetupMovesOnlyTheBridge_data()
 {
-    const QString mac = "00:20:4A:10:00:50";
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<IpSetup>("ipSetup");
+    QTest::addColumn<QStringList>("applied"); // per selected link, lab0 and lab1
+    QTest::addColumn<QString>("bridgeAddress"); // empty: unchanged
+
+    // The bridge is 00:20:4A:10:00:50, on lab1.
+    QTest::newRow("instrument whose MAC ends like the bridge's: no IP-SETUP, the bridge stays")
+            << "00:0A:35:99:00:50" << IpSetup::Skip << QStringList() << QString();
+    QTest::newRow("the bridge with its IP-SETUP: it moves")
+            << "00:20:4A:10:00:50" << IpSetup::Send << QStringList{"false", "true"}
+            << "10.20.0.60";
+}
+
+void tst_NetConfig::ipSetupMovesOnlyTheBridge()
+{
+    QFETCH(QString, mac);
+    QFETCH(IpSetup, ipSetup);
+    QFETCH(QStringList, applied);
+    QFETCH(QString, bridgeAddress);
+
+    const QString bridgeMac = "00:20:4A:10:00:50";
+    const QString before = labEntry("bridges", bridgeMac).value("ip").toString();
+    QVERIFY(!before.isEmpty());
     changeNetworkConfiguration change;
     QVERIFY(change.sendNewConfiguration(selection(), mac, 10001, address("10.20.0.60"),
                                         address("255.255.255.0"), address("10.20.0.1"), 0,
-                                        QHostAddress("10.20.0.50")));
+                                        QHostAddress(before), ipSetup));
 
-    const QJsonObject stats = waitForSetRecords(3, 2);
+    const QJsonObject stats = setRecordsUpToNow();
+    QCOMPARE(stats.value("setDatagrams").toArray().size(), 3);
     const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
-    QCOMPARE(ipSetups.size(), 2);
-    QCOMPARE(ipSetups.at(0).toObject().value("interface").toString(), QStringLiteral("lab0"));
-    QCOMPARE(ipSetups.at(0).toObject().value("applied").toBool(), false);
-    QCOMPARE(ipSetups.at(1).toObject().value("interface").toString(), QStringLiteral("lab1"));
-    QCOMPARE(ipSetups.at(1).toObject().value("applied").toBool(), true);
-    QCOMPARE(ipSetups.at(1).toObject().value("hex").toString(),
-             ipSetupPrefix + "0050" "0a14003c");
+    QCOMPARE(ipSetups.size(), applied.size());
+    const QStringList links = {"lab0", "lab1"};
+    for (int i = 0; i < ipSetups.size(); ++i) {
+        const QJsonObject record = ipSetups.at(i).toObject();
+        QCOMPARE(record.value("interface").toString(), links.at(i));
+        QCOMPARE(record.value("applied").toBool(), applied.at(i) == QLatin1String("true"));
+        QCOMPARE(record.value("hex").toString(), ipSetupPrefix + "0050" "0a14003c");
+    }
 
-    QCOMPARE(labEntry("bridges", mac).value("ip").toString(), QStringLiteral("10.20.0.60"));
-
-    // The driver behind it answers at the new address too.
-    const Device_t device = deviceWithMac(rescan(), mac);
-    QCOMPARE(device.ipAddress, QStringLiteral("10.20.0.60"));
+    const QString expected = bridgeAddress.isEmpty() ? before : bridgeAddress;
+    QCOMPARE(labEntry("bridges", bridgeMac).value("ip").toString(), expected);
+    // The driver behind it answers where the bridge is.
+    const Device_t device = deviceWithMac(rescan(), bridgeMac);
+    QCOMPARE(device.ipAddress, expected);
     QCOMPARE(device.code, QStringLiteral("4200"));
     QCOMPARE(device.serialNumber, QStringLiteral("VX-0050"));
 }
@@ -240,7 +262,7 @@ void tst_NetConfig::unselectedInterfaceSendsNothing()
     changeNetworkConfiguration change;
     QVERIFY(change.sendNewConfiguration(selection(), mac, 10001, address("10.30.0.110"),
                                         address("255.255.255.0"), address("10.30.0.1"), 0,
-                                        QHostAddress(QHostAddress::AnyIPv4)));
+                                        QHostAddress(QHostAddress::AnyIPv4), IpSetup::Send));
 
     const QJsonObject stats = waitForSetRecords(2, 2);
     for (const char *kind : {"setDatagrams", "ipSetupDatagrams"}) {
@@ -252,6 +274,44 @@ void tst_NetConfig::unselectedInterfaceSendsNothing()
 
     QCOMPARE(labEntry("instruments", mac).value("ip").toString(), QStringLiteral("10.30.0.10"));
     QCOMPARE(deviceWithMac(rescan(), mac).ipAddress, QStringLiteral("10.30.0.10"));
+}
+
+void tst_NetConfig::reportsWhatWentOut_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("directedSent");
+
+    QTest::newRow("directed copy on a route") << "192.168.0.250" << true;
+    QTest::newRow("directed copy without a route") << "10.99.99.5" << false;
+}
+
+void tst_NetConfig::reportsWhatWentOut()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, directedSent);
+
+    // An entry whose address is not the host's cannot be bound: it is left out of the report,
+    // and nothing leaves from it.
+    QList<interfaces_t> list = selection();
+    list.insert(1, {"lab9", "10.99.99.1", "255.255.255.0", true});
+    changeNetworkConfiguration change;
+    QVERIFY(change.sendNewConfiguration(list, sentinelMac, 10001, address("192.168.0.251"),
+                                        address("255.255.255.0"), address("192.168.0.1"), 0,
+                                        QHostAddress(destination)));
+    QCOMPARE(change.directedSent, directedSent);
+    QStringList from;
+    for (const interfaces_t &entry : qAsConst(change.broadcastFrom))
+        from << entry.name;
+    QCOMPARE(from, QStringList({"lab0", "lab1"}));
+
+    const QJsonObject stats = waitForSetRecords(directedSent ? 3 : 2, 0);
+    QStringList links;
+    for (const QJsonValue &record : stats.value("setDatagrams").toArray()) {
+        if (record.toObject().value("to").toString() == QLatin1String("255.255.255.255"))
+            links << record.toObject().value("interface").toString();
+    }
+    QCOMPARE(links, QStringList({"lab0", "lab1"}));
+    QCOMPARE(stats.value("setDatagrams").toArray().size(), directedSent ? 3 : 2);
 }
 
 void tst_NetConfig::rejectedValuesSendNothing_data()
@@ -298,21 +358,9 @@ void tst_NetConfig::rejectedValuesSendNothing()
     QVERIFY(!change.sendNewConfiguration(selection(), mac, quint16(port), value, address(mask),
                                          address(gateway), 0, QHostAddress("192.168.0.10")));
 
-    // A valid send for nobody behind it marks the end: everything recorded must be its own.
-    changeNetworkConfiguration sentinel;
-    QVERIFY(sentinel.sendNewConfiguration(selection(), sentinelMac, 10001,
-                                          address("192.168.0.250"), address("255.255.255.0"),
-                                          address("192.168.0.1"), 0,
-                                          QHostAddress(QHostAddress::AnyIPv4)));
-    const QJsonObject stats = waitForSetRecords(2, 2);
-    const QJsonArray sets = stats.value("setDatagrams").toArray();
-    const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
-    QCOMPARE(sets.size(), 2);
-    QCOMPARE(ipSetups.size(), 2);
-    for (const QJsonValue &record : sets)
-        QVERIFY(record.toObject().value("hex").toString().startsWith(setPrefix + "020000000099"));
-    for (const QJsonValue &record : ipSetups)
-        QCOMPARE(record.toObject().value("hex").toString(), ipSetupPrefix + "0099" "c0a800fa");
+    const QJsonObject stats = setRecordsUpToNow();
+    QCOMPARE(stats.value("setDatagrams").toArray().size(), 0);
+    QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 0);
     QVERIFY(labEntry("instruments", "00:0A:35:10:00:01").value("ip").toString()
             != QLatin1String("192.168.0.120"));
 }
@@ -324,15 +372,21 @@ void tst_NetConfig::applyRowsSendsEveryRowWithDhcpOff()
          "192.168.0.1"},
         {"Power Supply", "PS-1005", "00:0A:35:10:00:05", "10.20.0.111", "255.255.255.0",
          "10.20.0.1"},
+        {"Varnox", "VX-0050", "00:20:4A:10:00:50", "10.20.0.70", "255.255.255.0", "10.20.0.1"},
     };
     changeNetworkConfiguration change;
-    QVERIFY(change.applyRows(selection(), rows));
+    QVERIFY(change.applyRows(selection(), rows, nullptr, {false, false, true}));
 
-    // The directed copies go to 0.0.0.0 and stay on the host: the lab sees the broadcasts only.
-    const QJsonObject stats = waitForSetRecords(4, 4);
+    // The directed copies go to 0.0.0.0 and stay on the host: the lab sees the broadcasts only,
+    // and the IP-SETUP of the bridge's row alone.
+    const QJsonObject stats = setRecordsUpToNow();
     const QJsonArray sets = stats.value("setDatagrams").toArray();
-    QCOMPARE(sets.size(), 4);
-    QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 4);
+    QCOMPARE(sets.size(), 6);
+    const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
+    QCOMPARE(ipSetups.size(), 2);
+    for (const QJsonValue &record : ipSetups)
+        QCOMPARE(record.toObject().value("hex").toString(), ipSetupPrefix + "0050" "0a140046");
+    QCOMPARE(labEntry("bridges", rows.at(2).at(2)).value("ip").toString(), rows.at(2).at(3));
     for (int row = 0; row < rows.size(); ++row) {
         const QByteArray expected = changeNetworkConfiguration::buildSetDatagram(
                 changeNetworkConfiguration::parseMacText(rows.at(row).at(2)), 10001,
@@ -347,11 +401,10 @@ void tst_NetConfig::applyRowsSendsEveryRowWithDhcpOff()
     }
 
     const QList<Device_t> devices = rescan();
-    for (const QStringList &row : rows) {
-        const Device_t device = deviceWithMac(devices, row.at(2));
-        QCOMPARE(device.ipAddress, row.at(3));
-        QCOMPARE(device.gateway, row.at(5));
-    }
+    for (const QStringList &row : rows)
+        QCOMPARE(deviceWithMac(devices, row.at(2)).ipAddress, row.at(3));
+    for (const QStringList &row : rows.mid(0, 2))
+        QCOMPARE(deviceWithMac(devices, row.at(2)).gateway, row.at(5));
     // It had DHCP on; every set datagram from the table switches it off.
     QCOMPARE(deviceWithMac(devices, rows.at(1).at(2)).dhcp, QStringLiteral("0"));
 }

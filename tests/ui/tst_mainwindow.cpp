@@ -5,6 +5,7 @@
 #include "dialog.h"
 #include "iptablewidgetitem.h"
 #include "networkinterfaces.h"
+#include "newnetwsettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,9 +20,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -49,6 +53,8 @@ private slots:
     void scanProgressArithmetic();
     void updateControlsLock_data();
     void updateControlsLock();
+    void scanIsNeverEnteredTwice_data();
+    void scanIsNeverEnteredTwice();
     void pageButtons();
 
     void tableRowsInListOrder();
@@ -68,6 +74,7 @@ private slots:
     void infoPageRows();
     void infoPageExtraInfo();
     void infoPageEmptyWithoutSelection();
+    void infoPageShowsLabelsWhole();
     void webButtonVisibility_data();
     void webButtonVisibility();
     void webButtonOpensOnlyIpv4Addresses_data();
@@ -83,6 +90,7 @@ private slots:
     void previousInstallationUndeletableFile();
     void previousInstallationNeverFollowsLinks();
     void previousInstallationThatIsALink();
+    void previousInstallationIsTheRunningOne_data();
     void previousInstallationIsTheRunningOne();
 
     void everyControlHasAnAccessibleName();
@@ -269,13 +277,13 @@ void tst_MainWindow::startUpState()
     for (int column : {2, 3, 4})
         QCOMPARE(header->sectionResizeMode(column), QHeaderView::Stretch);
 
-    // The information page: empty, two columns of 150 and 280 px.
+    // The information page: empty, two columns of 150 px and the rest of the pane.
     auto *info = child<QTableWidget>("tableInfo");
     QCOMPARE(info->columnCount(), 2);
     QCOMPARE(info->horizontalHeaderItem(0)->text(), QStringLiteral("Property"));
     QCOMPARE(info->horizontalHeaderItem(1)->text(), QStringLiteral("Value"));
     QCOMPARE(info->columnWidth(0), 150);
-    QCOMPARE(info->columnWidth(1), 280);
+    QVERIFY(info->columnWidth(1) >= 280);
     QVERIFY(!info->showGrid());
     for (int row = 0; row < info->rowCount(); ++row) {
         QVERIFY(!info->item(row, 0));
@@ -524,6 +532,107 @@ void tst_MainWindow::updateControlsLock()
         QVERIFY2(window->findChild<QWidget *>(name)->isEnabled(), qPrintable(name));
     QVERIFY(child<QAction>("actionNew_Scan")->isEnabled());
     QVERIFY(table()->isEnabled());
+}
+
+void tst_MainWindow::scanIsNeverEnteredTwice_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("scans");
+
+    // What is done from the event processing of the first scan, and how many scans run in all.
+    QTest::newRow("Scan button: disabled") << "scanBtn" << 1;
+    // A trigger by code reaches the slot even so: a rescan asked for, which waits.
+    QTest::newRow("New Scan action: disabled") << "actionNew_Scan" << 2;
+    QTest::newRow("Save: disabled") << "saveConfBtn" << 1;
+    QTest::newRow("update button: disabled") << "updateFwBtn" << 1;
+    QTest::newRow("second update button: disabled") << "updateFw2Btn" << 1;
+    QTest::newRow("multi-device dialog's Apply: disabled") << "applyBtn" << 1;
+    QTest::newRow("multi-device action: disabled") << "actionAdvanced_network_config" << 1;
+    QTest::newRow("rescan asked for: runs after the scan") << "onScanDevices" << 2;
+    QTest::newRow("update queue ends: its rescan runs after the scan") << "onUpdateNextDevice" << 2;
+}
+
+// Each scan returns a list of another length; the table must end with the last one, every row
+// naming its own device.
+void tst_MainWindow::scanIsNeverEnteredTwice()
+{
+    QFETCH(QString, request);
+    QFETCH(int, scans);
+
+    const QList<QList<Device_t>> results = {{device("1100", "192.168.0.10"),
+                                             device("2100", "192.168.0.11"),
+                                             device("4200", "192.168.0.12")},
+                                            {device("3100", "10.0.0.3")}};
+    window->showDevices({device("1100", "192.168.0.50"), device("2100", "192.168.0.51")});
+    selectDevice(1);
+    QVERIFY(child<QPushButton>("saveConfBtn")->isEnabled());
+    window->onShowAdvancedNetwConf();
+    QPointer<NewNetwSettings> dialog = window->findChild<NewNetwSettings *>();
+    QVERIFY(dialog);
+    auto *apply = dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"));
+    QVERIFY(apply->isEnabled());
+
+    const QStringList buttons = {"scanBtn", "saveConfBtn", "updateFwBtn", "updateFw2Btn"};
+    const QStringList actions = {"actionNew_Scan", "actionAdvanced_network_config"};
+    int calls = 0;
+    int depth = 0;
+    int nested = 0;
+    QStringList enabledDuringScan;
+    window->setScanner([&](const QList<interfaces_t> &) {
+        nested += depth > 0;
+        ++depth;
+        const int call = calls++;
+        // What a scan's event processing may deliver, with the controls as they are now.
+        const auto noteEnabled = [&] {
+            for (const QString &name : buttons) {
+                if (child<QPushButton>(qPrintable(name))->isEnabled())
+                    enabledDuringScan << name;
+            }
+            for (const QString &name : actions) {
+                if (child<QAction>(qPrintable(name))->isEnabled())
+                    enabledDuringScan << name;
+            }
+            if (apply->isEnabled())
+                enabledDuringScan << QStringLiteral("applyBtn");
+        };
+        noteEnabled();
+        if (call == 0) {
+            if (request == QLatin1String("onScanDevices"))
+                window->onScanDevices();
+            else if (request == QLatin1String("onUpdateNextDevice"))
+                window->onUpdateNextDevice();
+            else if (request == QLatin1String("applyBtn"))
+                apply->click();
+            else if (actions.contains(request))
+                child<QAction>(qPrintable(request))->trigger();
+            else
+                child<QPushButton>(qPrintable(request))->click();
+            QCoreApplication::processEvents();
+            // Whatever the request did, the lock holds to the end of this scan.
+            noteEnabled();
+        }
+        --depth;
+        return results.value(call);
+    });
+    window->onScanDevices();
+
+    QCOMPARE(calls, scans);
+    QCOMPARE(nested, 0);
+    QCOMPARE(enabledDuringScan, QStringList());
+    const QList<Device_t> last = results.at(scans - 1);
+    QCOMPARE(window->devices().size(), last.size());
+    QCOMPARE(table()->rowCount(), last.size());
+    for (int row = 0; row < table()->rowCount(); ++row) {
+        const int index = table()->item(row, 4)->data(Qt::UserRole).toInt();
+        QCOMPARE(table()->item(row, 4)->text(), last.value(index).ipAddress);
+    }
+    // Nothing is left locked.
+    for (const char *name : {"scanBtn", "updateFwBtn", "updateFw2Btn", "saveConfBtn"})
+        QVERIFY2(child<QPushButton>(name)->isEnabled(), name);
+    for (const QString &name : actions)
+        QVERIFY2(child<QAction>(qPrintable(name))->isEnabled(), qPrintable(name));
+    QVERIFY(dialog);
+    QVERIFY(apply->isEnabled());
 }
 
 void tst_MainWindow::pageButtons()
@@ -870,6 +979,34 @@ void tst_MainWindow::infoPageEmptyWithoutSelection()
     QVERIFY(child<QFrame>("frameWeb")->isHidden());
 }
 
+void tst_MainWindow::infoPageShowsLabelsWhole()
+{
+    Device_t record = device("2100", "192.168.0.20");
+    record.extraInfo = {{{"Calibration certificate number:", "QX-2024-00017"}}};
+    window->resize(1280, 800);
+    QVERIFY(UiTest::showAndActivate(*window));
+    window->timeout();
+    window->showDevices({record});
+    selectDevice(0);
+
+    auto *info = child<QTableWidget>("tableInfo");
+    QVERIFY(info->isVisible());
+    QCOMPARE(info->rowCount(), 11);
+    // The text of a cell with the margins that the item delegate keeps on both sides.
+    const int margins =
+            2 * (info->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, info) + 1);
+    const QFontMetrics metrics(info->font());
+    for (int row = 0; row < info->rowCount(); ++row) {
+        const QString label = info->item(row, 0)->text();
+        QVERIFY2(metrics.horizontalAdvance(label) + margins <= info->columnWidth(0),
+                 qPrintable(QStringLiteral("%1: %2 px").arg(label).arg(info->columnWidth(0))));
+    }
+    QVERIFY(info->columnWidth(0) >= 150);
+    // The values take the rest of the pane.
+    QCOMPARE(info->columnViewportPosition(1) + info->columnWidth(1), info->viewport()->width());
+    QVERIFY(info->columnWidth(1) >= 280);
+}
+
 void tst_MainWindow::webButtonVisibility_data()
 {
     QTest::addColumn<QString>("code");
@@ -1143,14 +1280,48 @@ void tst_MainWindow::previousInstallationThatIsALink()
     QVERIFY(QFileInfo::exists(target.filePath(QStringLiteral("lumetra"))));
 }
 
+void tst_MainWindow::previousInstallationIsTheRunningOne_data()
+{
+    QTest::addColumn<int>("levelsUp");
+    QTest::addColumn<bool>("asked");
+
+    // The old folder, a link to the running executable's folder or to one of its parents.
+    QTest::newRow("the running folder itself") << 0 << false;
+    QTest::newRow("the executable in a subfolder (bin/)") << 1 << false;
+    QTest::newRow("the executable deep in a build tree") << 3 << false;
+    // Its path is the running folder's path cut short, but the executable is not inside it.
+    QTest::newRow("a folder whose name starts the running folder's") << -1 << true;
+}
+
 void tst_MainWindow::previousInstallationIsTheRunningOne()
 {
+    QFETCH(int, levelsUp);
+    QFETCH(bool, asked);
+
     window.reset();
+    const QString running = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    QString target = running;
+    for (int level = 0; level < levelsUp; ++level)
+        target = QFileInfo(target).path();
+    std::optional<QString> made;
+    if (levelsUp < 0) {
+        target.chop(1);
+        if (target.endsWith(QLatin1Char('/')) || QFileInfo::exists(target))
+            QSKIP("no free folder name beside the running folder");
+        QVERIFY(QDir().mkdir(target));
+        made = target;
+    }
+    const auto removeMade = qScopeGuard([&] {
+        if (made)
+            QDir().rmdir(*made);
+    });
     QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/Quorvix")));
-    QVERIFY(QFile::link(QCoreApplication::applicationDirPath(), oldInstallation()));
-    boxes->answer = QMessageBox::Yes;
+    QVERIFY(QFile::link(target, oldInstallation()));
+
+    // A Yes would remove the folder: answered No, so that nothing goes whatever is asked.
+    boxes->answer = QMessageBox::No;
     window = UiTest::offlineWindow();
-    QVERIFY(boxes->requests.isEmpty());
+    QCOMPARE(boxes->requests.size(), asked ? 1 : 0);
     QVERIFY(QFileInfo(oldInstallation()).isSymLink());
     QVERIFY(QFileInfo::exists(QCoreApplication::applicationFilePath()));
 }

@@ -156,7 +156,7 @@ void tst_MainWindowLab::scanControlsAreLockedDuringAScan()
         scanEnabled = child<QPushButton>("scanBtn")->isEnabled();
         actionEnabled = child<QAction>("actionNew_Scan")->isEnabled();
         rowsDuringScan = table()->rowCount();
-        // A second scan asked for meanwhile does not start.
+        // A second scan asked for meanwhile does not start inside this one; it runs after it.
         child<QAction>("actionNew_Scan")->trigger();
     });
     window->onScanDevices();

@@ -32,6 +32,7 @@ struct Send
     QString gateway;
     int dhcp = -1;
     QList<interfaces_t> interfaces;
+    bool ipSetup = false; // the broadcasts would carry the bridge's IP-SETUP
 };
 
 QString addressText(quint32 value)
@@ -89,6 +90,7 @@ private:
         send.gateway = addressText(gateway);
         send.dhcp = int(dhcp);
         send.interfaces = interfaces;
+        send.ipSetup = ipSetup == IpSetup::Send;
         m_sends->append(send);
         m_events->append(directed ? QStringLiteral("directed") : QStringLiteral("broadcast"));
     }
@@ -144,6 +146,7 @@ private slots:
     void multiDeviceApply_data();
     void multiDeviceApply();
     void multiDeviceApplyInDisplayedOrder();
+    void multiDeviceApplyIpSetupForBridgesOnly();
     void multiDeviceApplyUsesTheChosenInterfaces();
     void multiDeviceCancelSendsNothing();
 
@@ -474,40 +477,41 @@ void tst_WindowNetConfig::saveSends_data()
     QTest::addColumn<QStringList>("sent"); // address, mask, gateway
     QTest::addColumn<int>("dhcpSent");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("ipSetup");
 
     const QString wait = "Wait for the configuration to be applied";
     const QString stored = QString();
     QTest::newRow("power supply, new address")
             << "1100" << "0" << QStringList{"192.168.0.77", stored, stored} << false
-            << QStringList{"192.168.0.77", "255.255.0.0", "192.168.0.254"} << 0 << wait;
+            << QStringList{"192.168.0.77", "255.255.0.0", "192.168.0.254"} << 0 << wait << false;
     QTest::newRow("power supply with DHCP on: stored values, DHCP on")
             << "1100" << "1" << QStringList{stored, stored, stored} << false
-            << QStringList{"192.168.0.50", "255.255.0.0", "192.168.0.254"} << 1 << wait;
+            << QStringList{"192.168.0.50", "255.255.0.0", "192.168.0.254"} << 1 << wait << false;
     QTest::newRow("power supply, DHCP ticked by the user")
             << "1400" << "0" << QStringList{stored, stored, stored} << true
-            << QStringList{"192.168.0.50", "255.255.0.0", "192.168.0.254"} << 1 << wait;
+            << QStringList{"192.168.0.50", "255.255.0.0", "192.168.0.254"} << 1 << wait << false;
     QTest::newRow("beamline, new mask and gateway")
             << "2100" << "0" << QStringList{stored, "255.255.255.0", "192.168.0.1"} << false
-            << QStringList{"192.168.0.50", "255.255.255.0", "192.168.0.1"} << 0 << wait;
+            << QStringList{"192.168.0.50", "255.255.255.0", "192.168.0.1"} << 0 << wait << false;
     QTest::newRow("power supply in recovery sends the unchanged values")
             << "1F80" << "1" << QStringList{stored, stored, stored} << false
-            << QStringList{"192.168.0.50", "255.255.0.0", "192.168.0.254"} << 0 << wait;
+            << QStringList{"192.168.0.50", "255.255.0.0", "192.168.0.254"} << 0 << wait << false;
     QTest::newRow("Varnox driver: fixed mask and gateway whatever the table holds")
             << "4200" << "0" << QStringList{"192.168.0.60", "255.0.0.0", "10.0.0.1"} << false
-            << QStringList{"192.168.0.60", "255.255.255.0", "192.168.0.1"} << 0 << wait;
+            << QStringList{"192.168.0.60", "255.255.255.0", "192.168.0.1"} << 0 << wait << true;
     QTest::newRow("serial bridge: fixed mask and gateway over unknown")
             << "4100" << "0" << QStringList{"192.168.0.61", stored, stored} << false
-            << QStringList{"192.168.0.61", "255.255.255.0", "192.168.0.1"} << 0 << wait;
+            << QStringList{"192.168.0.61", "255.255.255.0", "192.168.0.1"} << 0 << wait << true;
     QTest::newRow("GPIO tester: fixed mask and gateway, reboot message")
             << "6100" << "0" << QStringList{"192.168.0.62", stored, stored} << false
             << QStringList{"192.168.0.62", "255.255.255.0", "192.168.0.1"} << 0
-            << "IP changed! reboot device to apply.";
+            << "IP changed! reboot device to apply." << false;
     QTest::newRow("leading zero is decimal, not octal")
             << "2100" << "0" << QStringList{"192.168.0.010", stored, "192.168.000.001"} << false
-            << QStringList{"192.168.0.10", "255.255.0.0", "192.168.0.1"} << 0 << wait;
+            << QStringList{"192.168.0.10", "255.255.0.0", "192.168.0.1"} << 0 << wait << false;
     QTest::newRow("blanks around an address")
             << "3100" << "0" << QStringList{" 192.168.0.70 ", stored, stored} << false
-            << QStringList{"192.168.0.70", "255.255.0.0", "192.168.0.254"} << 0 << wait;
+            << QStringList{"192.168.0.70", "255.255.0.0", "192.168.0.254"} << 0 << wait << false;
 }
 
 void tst_WindowNetConfig::saveSends()
@@ -519,6 +523,7 @@ void tst_WindowNetConfig::saveSends()
     QFETCH(QStringList, sent);
     QFETCH(int, dhcpSent);
     QFETCH(QString, message);
+    QFETCH(bool, ipSetup);
 
     Device_t target = device(code, "192.168.0.50");
     target.macAddress = "00:0A:35:7F:01:E2";
@@ -548,6 +553,8 @@ void tst_WindowNetConfig::saveSends()
         QCOMPARE(send.dhcp, dhcpSent);
         QCOMPARE(send.interfaces, interfaces);
     }
+    // Only a device behind a bridge: the IP-SETUP moves any bridge with the same MAC tail.
+    QCOMPARE(sends.at(1).ipSetup, ipSetup);
 
     QCOMPARE(boxes.size(), 1);
     const MessageBoxes::Request &box = boxes.at(0).request;
@@ -837,6 +844,35 @@ void tst_WindowNetConfig::multiDeviceApplyInDisplayedOrder()
             order << send.mac;
     }
     QCOMPARE(order, QStringList({"00:0A:35:00:01:02", "00:0A:35:00:01:01", "00:0A:35:00:01:00"}));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.at(0).request.text, QStringLiteral("upload completed!"));
+}
+
+void tst_WindowNetConfig::multiDeviceApplyIpSetupForBridgesOnly()
+{
+    const auto make = [](const QString &code, const QString &mac) {
+        Device_t record = device(code, "192.168.0.60");
+        record.macAddress = mac;
+        return record;
+    };
+    // The instrument's MAC ends in the bridge's two bytes.
+    window->showDevices({make("4200", "00:20:4A:20:00:50"), make("1100", "00:0A:35:99:00:50"),
+                         make("4100", "00:20:4A:20:00:51"), make("2100", "00:0A:35:99:00:51")});
+    QPointer<NewNetwSettings> dialog = openMultiDeviceDialog();
+    QVERIFY(dialog);
+    // Sorted, so that the rows are no longer in the order of the device list.
+    dialog->findChild<QTableWidget *>(QStringLiteral("tableNetwSet"))
+            ->sortByColumn(2, Qt::DescendingOrder);
+
+    dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"))->click();
+    QStringList broadcasts;
+    for (const Send &send : qAsConst(sends)) {
+        if (!send.directed)
+            broadcasts << send.mac + (send.ipSetup ? " with IP-SETUP" : "");
+    }
+    QCOMPARE(broadcasts,
+             QStringList({"00:20:4A:20:00:51 with IP-SETUP", "00:20:4A:20:00:50 with IP-SETUP",
+                          "00:0A:35:99:00:51", "00:0A:35:99:00:50"}));
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.at(0).request.text, QStringLiteral("upload completed!"));
 }

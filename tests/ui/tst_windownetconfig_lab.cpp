@@ -3,6 +3,7 @@
 
 #include "interfaces.h"
 #include "labcontrol.h"
+#include "labsetrecords.h"
 #include "newnetwsettings.h"
 
 #include <QAction>
@@ -17,9 +18,6 @@ namespace {
 const QString setPrefix = QStringLiteral("51756f72766978205365743a"); // "Quorvix Set:"
 const QString ipSetupPrefix = QStringLiteral("000000fc49502d53455455500000");
 const QString dhcpOffHex = QStringLiteral("00000000");
-
-constexpr int recordWaitAttempts = 50;
-constexpr int recordWaitMs = 20;
 
 QString addressHex(const QString &address)
 {
@@ -56,6 +54,7 @@ private slots:
     void saveFromTheConfigurationPage_data();
     void saveFromTheConfigurationPage();
     void multiDeviceDialogEndToEnd();
+    void multiDeviceDialogMovesOnlyTheBridge();
 
 private:
     template<typename T>
@@ -70,7 +69,6 @@ private:
     bool selectDeviceWithMac(const QString &mac);
     Device_t deviceWithMac(const QString &mac) const;
     QStringList tableAddresses() const;
-    static QJsonObject waitForRecords(int setCount, int ipSetupCount);
     static QJsonObject labEntry(const QJsonObject &lab, const QString &mac);
     static QJsonArray labInterfaceEntries(const QJsonObject &lab, const QString &interfaceName);
 
@@ -134,22 +132,6 @@ QStringList tst_WindowNetConfigLab::tableAddresses() const
         addresses << devicesTable()->item(row, 4)->text();
     addresses.sort();
     return addresses;
-}
-
-// The simulator reads its links in its own time: wait, bounded, until it has recorded at least
-// the given numbers of datagrams.
-QJsonObject tst_WindowNetConfigLab::waitForRecords(int setCount, int ipSetupCount)
-{
-    QJsonObject stats;
-    for (int attempt = 0; attempt < recordWaitAttempts; ++attempt) {
-        stats = LabControl::stats();
-        if (stats.value("setDatagrams").toArray().size() >= setCount
-            && stats.value("ipSetupDatagrams").toArray().size() >= ipSetupCount) {
-            break;
-        }
-        QTest::qWait(recordWaitMs);
-    }
-    return stats;
 }
 
 QJsonObject tst_WindowNetConfigLab::labEntry(const QJsonObject &lab, const QString &mac)
@@ -238,8 +220,9 @@ void tst_WindowNetConfigLab::saveFromTheConfigurationPage()
     QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Save Network Configuration"));
     QCOMPARE(boxes->requests.at(0).text, message);
 
-    // The directed copy to the present address, then one broadcast from each interface.
-    const QJsonObject stats = waitForRecords(4, 3);
+    // The directed copy to the present address, then one broadcast from each interface; the
+    // IP-SETUP after each broadcast for the device behind the bridge alone.
+    const QJsonObject stats = setRecordsUpToNow();
     const QJsonArray sets = stats.value("setDatagrams").toArray();
     QCOMPARE(sets.size(), 4);
     const QString setHex = setPrefix + macHex(mac) + "2711" + addressHex(address)
@@ -263,7 +246,7 @@ void tst_WindowNetConfigLab::saveFromTheConfigurationPage()
     const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
     QStringList ipSetupLinks = recordInterfaces(ipSetups);
     ipSetupLinks.sort();
-    QCOMPARE(ipSetupLinks, QStringList({"lab0", "lab1", "lab2"}));
+    QCOMPARE(ipSetupLinks, bridge ? QStringList({"lab0", "lab1", "lab2"}) : QStringList());
     for (const QJsonValue &value : ipSetups) {
         QCOMPARE(value.toObject().value("hex").toString(),
                  ipSetupPrefix + macHex(mac).right(4) + addressHex(address));
@@ -324,8 +307,8 @@ void tst_WindowNetConfigLab::multiDeviceDialogEndToEnd()
     QTRY_VERIFY(dialog.isNull());
 
     // Three set datagrams from each selected interface, each with DHCP off; the directed
-    // copies go to 0.0.0.0 and stay on the host.
-    const QJsonObject stats = waitForRecords(6, 6);
+    // copies go to 0.0.0.0 and stay on the host. No row is a bridge's: no IP-SETUP.
+    const QJsonObject stats = setRecordsUpToNow();
     const QJsonArray sets = stats.value("setDatagrams").toArray();
     QCOMPARE(sets.size(), 6);
     QMap<QString, QStringList> macsByLink;
@@ -348,15 +331,70 @@ void tst_WindowNetConfigLab::multiDeviceDialogEndToEnd()
     for (const QJsonValue &value : sets)
         editedCopies += value.toObject().value("hex").toString() == editedHex ? 1 : 0;
     QCOMPARE(editedCopies, 2);
-    QStringList ipSetupLinks = recordInterfaces(stats.value("ipSetupDatagrams").toArray());
-    ipSetupLinks.sort();
-    QCOMPARE(ipSetupLinks, QStringList({"lab0", "lab0", "lab0", "lab1", "lab1", "lab1"}));
+    QCOMPARE(stats.value("ipSetupDatagrams").toArray().size(), 0);
 
     // The rescan shows the new address, and DHCP off on the power supply that had it on.
     QCOMPARE(tableAddresses(), QStringList({"10.20.0.10", "192.168.0.10", "192.168.0.120"}));
     QCOMPARE(deviceWithMac("00:0A:35:30:00:02").ipAddress, QStringLiteral("192.168.0.120"));
     QCOMPARE(deviceWithMac("00:0A:35:30:00:01").dhcp, QStringLiteral("0"));
     QCOMPARE(labInterfaceEntries(LabControl::currentLab(), "lab2"), lab2Before);
+}
+
+// Every interface selected, every device listed: the bridge's row alone carries the IP-SETUP,
+// from each interface, and only the bridge moves.
+void tst_WindowNetConfigLab::multiDeviceDialogMovesOnlyTheBridge()
+{
+    const QString bridgeMac = "00:20:4A:20:00:50";
+    QList<interfaces_t> selection = buildInterfaceList(hostAddressEntries(), {});
+    for (interfaces_t &entry : selection)
+        entry.selected = true;
+    window->onSaveNetworkList(selection);
+    window->onScanDevices();
+    const QList<Device_t> listed = window->devices();
+    QCOMPARE(listed.size(), 6);
+    QCOMPARE(deviceWithMac(bridgeMac).code, QStringLiteral("4200"));
+    const QString moved = "10.30.0.160";
+    QVERIFY(deviceWithMac(bridgeMac).ipAddress != moved);
+
+    child<QAction>("actionAdvanced_network_config")->trigger();
+    QPointer<NewNetwSettings> dialog = window->findChild<NewNetwSettings *>();
+    QVERIFY(dialog);
+    auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableNetwSet"));
+    table->sortByColumn(3, Qt::AscendingOrder);
+    bool edited = false;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 2)->text() == bridgeMac) {
+            table->item(row, 3)->setText(moved);
+            edited = true;
+        }
+    }
+    QVERIFY(edited);
+
+    QVERIFY(LabControl::reset());
+    dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"))->click();
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("upload completed!"));
+    QTRY_VERIFY(dialog.isNull());
+
+    const QJsonObject stats = setRecordsUpToNow();
+    QCOMPARE(stats.value("setDatagrams").toArray().size(), 6 * 3);
+    const QJsonArray ipSetups = stats.value("ipSetupDatagrams").toArray();
+    QStringList links = recordInterfaces(ipSetups);
+    links.sort();
+    QCOMPARE(links, QStringList({"lab0", "lab1", "lab2"}));
+    for (const QJsonValue &value : ipSetups) {
+        const QJsonObject record = value.toObject();
+        QCOMPARE(record.value("hex").toString(), ipSetupPrefix + "0050" + addressHex(moved));
+        QCOMPARE(record.value("applied").toBool(),
+                 record.value("interface").toString() == QLatin1String("lab2"));
+    }
+
+    QCOMPARE(labEntry(LabControl::currentLab(), bridgeMac).value("ip").toString(), moved);
+    QCOMPARE(deviceWithMac(bridgeMac).ipAddress, moved);
+    for (const Device_t &device : listed) {
+        if (device.macAddress != bridgeMac)
+            QCOMPARE(deviceWithMac(device.macAddress).ipAddress, device.ipAddress);
+    }
 }
 
 QTEST_MAIN(tst_WindowNetConfigLab)

@@ -58,6 +58,8 @@ private slots:
     void applyWithoutChangesKeepsTheFile();
     void cancelChangesNothing();
     void manualIpOffUnticksTheHiddenOption();
+    void unreadableRangeFieldKeepsTheRangeInForce_data();
+    void unreadableRangeFieldKeepsTheRangeInForce();
 
 private:
     void writeFile(const QVariantMap &values) const;
@@ -404,6 +406,59 @@ void tst_WindowSettings::manualIpOffUnticksTheHiddenOption()
     dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"))->click();
     QVERIFY(!frame->isHidden());
     QVERIFY(!option->isChecked());
+}
+
+void tst_WindowSettings::unreadableRangeFieldKeepsTheRangeInForce_data()
+{
+    QTest::addColumn<QString>("badField");
+    QTest::addColumn<QString>("goodField");
+
+    // The field edited last decides whether Apply is enabled, so the other one may hold no
+    // address when Apply is pressed.
+    QTest::newRow("start unreadable, end edited last") << "lineEditStart"
+                                                       << "lineEditStop";
+    QTest::newRow("end unreadable, start edited last") << "lineEditStop"
+                                                       << "lineEditStart";
+}
+
+void tst_WindowSettings::unreadableRangeFieldKeepsTheRangeInForce()
+{
+    QFETCH(QString, badField);
+    QFETCH(QString, goodField);
+
+    writeFile({{"scan/sendUnicast", true},
+               {"scan/startIp", "10.0.0.5"},
+               {"scan/endIp", "10.0.0.60"}});
+    window = UiTest::offlineWindow();
+    QPointer<Settings> dialog = openSettings();
+    QVERIFY(dialog);
+    dialog->findChild<QLineEdit *>(badField)->setText(QStringLiteral("10.0.0.300"));
+    dialog->findChild<QLineEdit *>(goodField)->setText(QStringLiteral("10.0.0.7"));
+    auto *apply = dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"));
+    QVERIFY(apply->isEnabled());
+    apply->click();
+    QTRY_VERIFY(dialog.isNull());
+
+    // In force: the unreadable field's address as it was, the other as edited.
+    const QVariantMap before = {{"lineEditStart", "10.0.0.5"}, {"lineEditStop", "10.0.0.60"}};
+    QVariantMap inForce = before;
+    inForce.insert(goodField, "10.0.0.7");
+    QPointer<Settings> next = openSettings();
+    QVERIFY(next);
+    compareShown(next, inForce);
+    next->findChild<QPushButton *>(QStringLiteral("closeBtn"))->click();
+    QTRY_VERIFY(next.isNull());
+
+    // The file agrees.
+    window.reset();
+    const QString goodKey =
+            goodField == QLatin1String("lineEditStart") ? "scan/startIp" : "scan/endIp";
+    QCOMPARE(readFile(),
+             merged(defaultFile,
+                    {{"scan/sendUnicast", true},
+                     {"scan/startIp", "10.0.0.5"},
+                     {"scan/endIp", "10.0.0.60"},
+                     {goodKey, "10.0.0.7"}}));
 }
 
 QTEST_MAIN(tst_WindowSettings)
