@@ -1,6 +1,7 @@
 #include "appconfig.h"
 
 #include "appconfigkeys.h"
+#include "initextformat.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +18,7 @@ QString AppConfig::filePath()
 }
 
 AppConfig::AppConfig()
-    : m_settings(filePath(), QSettings::IniFormat)
+    : m_settings(filePath(), IniTextFormat::format())
 {
     QDir().mkpath(QFileInfo(filePath()).absolutePath());
 
@@ -41,24 +42,38 @@ AppConfig::AppConfig()
     }
 }
 
-int AppConfig::intValue(const char *key, int fallback) const
+// A value with unquoted commas reads as a list, which is no key's text.
+QString AppConfig::text(const char *key) const
 {
-    bool ok = false;
-    const int value = m_settings.value(QLatin1String(key)).toInt(&ok);
-    return ok ? value : fallback;
+    const QVariant value = m_settings.value(QLatin1String(key));
+    if (value.userType() == QMetaType::QStringList || value.userType() == QMetaType::QVariantList)
+        return QString();
+    return value.toString();
 }
 
-void AppConfig::setIntValue(const char *key, int value, int minimum, int maximum, int current)
+// A decimal integer within what the setter takes; anything else, including a number too large
+// for an int, reads as the default.
+int AppConfig::intValue(const char *key, int fallback, int maximum) const
 {
-    if (value < minimum || value > maximum || value == current)
+    bool ok = false;
+    const int value = text(key).toInt(&ok);
+    return ok && value >= minimumValue && value <= maximum ? value : fallback;
+}
+
+void AppConfig::setIntValue(const char *key, int value, int maximum, int current)
+{
+    if (value < minimumValue || value > maximum || value == current)
         return;
     m_settings.setValue(QLatin1String(key), value);
 }
 
-// The toolkit's reading, which is false for a value that cannot be converted.
+// The texts that the toolkit reads as true and false, the words in any case: "true" and "1" are
+// true; "false", "0" and everything else read as false, the default.
 bool AppConfig::boolValue(const char *key) const
 {
-    return m_settings.value(QLatin1String(key)).toBool();
+    const QString stored = text(key);
+    return stored.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+            || stored == QLatin1String("1");
 }
 
 void AppConfig::setBoolValue(const char *key, bool value, bool current)
@@ -69,10 +84,8 @@ void AppConfig::setBoolValue(const char *key, bool value, bool current)
 
 QHostAddress AppConfig::addressValue(const char *key, const char *fallback) const
 {
-    QHostAddress address;
-    if (address.setAddress(m_settings.value(QLatin1String(key)).toString()))
-        return address;
-    return QHostAddress(QString::fromLatin1(fallback));
+    const QHostAddress address(text(key));
+    return isRangeAddress(address) ? address : QHostAddress(QString::fromLatin1(fallback));
 }
 
 bool AppConfig::isRangeAddress(const QHostAddress &address)
@@ -87,10 +100,13 @@ void AppConfig::setAddressValue(const char *key, const QHostAddress &address,
         m_settings.setValue(QLatin1String(key), address.toString());
 }
 
-int AppConfig::scanTime() const { return intValue(ConfigKeys::scanTime, defaultScanTime); }
+int AppConfig::scanTime() const
+{
+    return intValue(ConfigKeys::scanTime, defaultScanTime, maxScanTime);
+}
 void AppConfig::setScanTime(int ms)
 {
-    setIntValue(ConfigKeys::scanTime, ms, 1, maxScanTime, scanTime());
+    setIntValue(ConfigKeys::scanTime, ms, maxScanTime, scanTime());
 }
 
 bool AppConfig::sendUnicast() const { return boolValue(ConfigKeys::sendUnicast); }
@@ -116,11 +132,11 @@ void AppConfig::setEndIp(const QHostAddress &address)
 
 int AppConfig::updateTimeout() const
 {
-    return intValue(ConfigKeys::updateTimeout, defaultUpdateTimeout);
+    return intValue(ConfigKeys::updateTimeout, defaultUpdateTimeout, maxUpdateTimeout);
 }
 void AppConfig::setUpdateTimeout(int ms)
 {
-    setIntValue(ConfigKeys::updateTimeout, ms, 1, maxUpdateTimeout, updateTimeout());
+    setIntValue(ConfigKeys::updateTimeout, ms, maxUpdateTimeout, updateTimeout());
 }
 
 bool AppConfig::manualIp() const { return boolValue(ConfigKeys::manualIp); }
@@ -128,8 +144,9 @@ void AppConfig::setManualIp(bool on) { setBoolValue(ConfigKeys::manualIp, on, ma
 
 QString AppConfig::fwDefaultDir() const
 {
-    const QString dir = m_settings.value(QLatin1String(ConfigKeys::fwDefaultDir)).toString();
-    if (!dir.isEmpty() && QFileInfo(dir).isDir())
+    // The setter stores absolute folders only.
+    const QString dir = text(ConfigKeys::fwDefaultDir);
+    if (QDir::isAbsolutePath(dir) && QFileInfo(dir).isDir())
         return dir;
     return QDir::homePath();
 }
@@ -142,29 +159,38 @@ void AppConfig::setFwDefaultDir(const QString &filePath)
     m_settings.setValue(QLatin1String(ConfigKeys::fwDefaultDir), dir);
 }
 
-int AppConfig::nThreads() const { return intValue(ConfigKeys::nThreads, defaultNThreads); }
+int AppConfig::nThreads() const
+{
+    return intValue(ConfigKeys::nThreads, defaultNThreads, maxNThreads);
+}
 void AppConfig::setNThreads(int count)
 {
-    setIntValue(ConfigKeys::nThreads, count, 1, maxNThreads, nThreads());
+    setIntValue(ConfigKeys::nThreads, count, maxNThreads, nThreads());
 }
 
-int AppConfig::waitWritten() const { return intValue(ConfigKeys::waitWritten, defaultTcpWait); }
+int AppConfig::waitWritten() const
+{
+    return intValue(ConfigKeys::waitWritten, defaultTcpWait, maxTcpWait);
+}
 void AppConfig::setWaitWritten(int ms)
 {
-    setIntValue(ConfigKeys::waitWritten, ms, 1, maxTcpWait, waitWritten());
+    setIntValue(ConfigKeys::waitWritten, ms, maxTcpWait, waitWritten());
 }
 
-int AppConfig::waitRead() const { return intValue(ConfigKeys::waitRead, defaultTcpWait); }
+int AppConfig::waitRead() const
+{
+    return intValue(ConfigKeys::waitRead, defaultTcpWait, maxTcpWait);
+}
 void AppConfig::setWaitRead(int ms)
 {
-    setIntValue(ConfigKeys::waitRead, ms, 1, maxTcpWait, waitRead());
+    setIntValue(ConfigKeys::waitRead, ms, maxTcpWait, waitRead());
 }
 
 int AppConfig::waitConnected() const
 {
-    return intValue(ConfigKeys::waitConnected, defaultTcpWait);
+    return intValue(ConfigKeys::waitConnected, defaultTcpWait, maxTcpWait);
 }
 void AppConfig::setWaitConnected(int ms)
 {
-    setIntValue(ConfigKeys::waitConnected, ms, 1, maxTcpWait, waitConnected());
+    setIntValue(ConfigKeys::waitConnected, ms, maxTcpWait, waitConnected());
 }

@@ -5,6 +5,8 @@
 #include <QString>
 
 // The persistent user settings: one INI file, eleven keys, validated values with a fallback each.
+// The file is read as text only (see IniTextFormat), and a value outside what its setter takes
+// reads as the key's default.
 class AppConfig
 {
 public:
@@ -46,8 +48,9 @@ public:
     void setWaitConnected(int ms);
 
 private:
-    int intValue(const char *key, int fallback) const;
-    void setIntValue(const char *key, int value, int minimum, int maximum, int current);
+    QString text(const char *key) const;
+    int intValue(const char *key, int fallback, int maximum) const;
+    void setIntValue(const char *key, int value, int maximum, int current);
     bool boolValue(const char *key) const;
     void setBoolValue(const char *key, bool value, bool current);
     QHostAddress addressValue(const char *key, const char *fallback) const;

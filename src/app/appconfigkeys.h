@@ -17,6 +17,9 @@ inline constexpr char waitWritten[] = "tcp/waitWritten";
 inline constexpr char waitRead[] = "tcp/waitRead";
 inline constexpr char waitConnected[] = "tcp/waitConnected";
 
+// Every integer key takes 1 up to its own maximum.
+inline constexpr int minimumValue = 1;
+
 inline constexpr int defaultScanTime = 200;
 inline constexpr int maxScanTime = 99000;
 inline constexpr char defaultStartIp[] = "192.168.0.1";

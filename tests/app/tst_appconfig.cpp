@@ -1,4 +1,5 @@
 #include "appconfig.h"
+#include "initextformat.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <utility>
 
 // The settings store on a temporary configuration folder.
 class tst_AppConfig : public QObject
@@ -31,14 +33,22 @@ private slots:
     void fwDefaultDirFromFile();
     void unchangedValueDoesNotWrite();
     void fallbackValueDoesNotWrite();
+    void corruptValues_data();
+    void corruptValues();
+    void fileAsQtWritesIt_data();
+    void fileAsQtWritesIt();
+    void oldFileReadsTheSame();
 
 private:
     QString configFile() const { return AppConfig::filePath(); }
     void writeFile(const QByteArray &contents);
     QByteArray readFile() const;
+    QString qtCopy(const QByteArray &contents) const;
     QString stored(const QString &key) const;
+    QByteArray qtWritten(const QByteArray &initial, const QVariantMap &values) const;
 
     QScopedPointer<QTemporaryDir> m_home;
+    mutable int m_copies = 0;
 };
 
 void tst_AppConfig::initTestCase()
@@ -76,9 +86,47 @@ QByteArray tst_AppConfig::readFile() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A file of its own for the toolkit's INI reader and writer: settings objects on one path share
+// what was read, and the store's file must not be read by the toolkit's decoding reader.
+QString tst_AppConfig::qtCopy(const QByteArray &contents) const
+{
+    const QString path = m_home->filePath(QStringLiteral("qt-%1.ini").arg(++m_copies));
+    QFile file(path);
+    if (!contents.isNull() && file.open(QIODevice::WriteOnly))
+        file.write(contents);
+    return path;
+}
+
+// The toolkit's own reading of the store's file.
 QString tst_AppConfig::stored(const QString &key) const
 {
-    return QSettings(configFile(), QSettings::IniFormat).value(key).toString();
+    return QSettings(qtCopy(readFile()), QSettings::IniFormat).value(key).toString();
+}
+
+// What the toolkit's INI writer makes of initial (null: no file) with the defaults of the keys it
+// lacks and then values.
+QByteArray tst_AppConfig::qtWritten(const QByteArray &initial, const QVariantMap &values) const
+{
+    const std::pair<const char *, QVariant> defaults[] = {
+        {"scan/scanTime", 200},          {"scan/sendUnicast", false},
+        {"scan/startIp", "192.168.0.1"}, {"scan/endIp", "192.168.0.254"},
+        {"update/timeout", 120000},      {"update/manualIp", false},
+        {"update/fwDefaultDir", m_home->path()}, {"tcp/nThreads", 10},
+        {"tcp/waitWritten", 1000},       {"tcp/waitRead", 1000},
+        {"tcp/waitConnected", 1000},
+    };
+    const QString path = qtCopy(initial);
+    {
+        QSettings qt(path, QSettings::IniFormat);
+        for (const auto &entry : defaults) {
+            if (!qt.contains(QLatin1String(entry.first)))
+                qt.setValue(QLatin1String(entry.first), entry.second);
+        }
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            qt.setValue(it.key(), it.value());
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void tst_AppConfig::firstStartWritesDefaults()
@@ -90,7 +138,7 @@ void tst_AppConfig::firstStartWritesDefaults()
         AppConfig config;
     }
     QVERIFY(QFile::exists(configFile()));
-    QSettings file(configFile(), QSettings::IniFormat);
+    QSettings file(qtCopy(readFile()), QSettings::IniFormat);
     const QStringList expectedKeys = {
         "scan/endIp", "scan/scanTime", "scan/sendUnicast", "scan/startIp",
         "tcp/nThreads", "tcp/waitConnected", "tcp/waitRead", "tcp/waitWritten",
@@ -173,6 +221,41 @@ void tst_AppConfig::fallbacks_data()
                                          << "192.168.0.1";
     QTest::newRow("end ip 300.1.1.1") << "scan/endIp" << "300.1.1.1" << endIp << "192.168.0.254";
     QTest::newRow("end ip valid") << "scan/endIp" << "10.1.2.3" << endIp << "10.1.2.3";
+
+    // Outside what the setter takes.
+    const Getter written = [](const AppConfig &c) { return QString::number(c.waitWritten()); };
+    const Getter connected = [](const AppConfig &c) { return QString::number(c.waitConnected()); };
+    QTest::newRow("scan time 0") << "scan/scanTime" << "0" << scanTime << "200";
+    QTest::newRow("scan time negative") << "scan/scanTime" << "-5" << scanTime << "200";
+    QTest::newRow("scan time 99001") << "scan/scanTime" << "99001" << scanTime << "200";
+    QTest::newRow("scan time 99000") << "scan/scanTime" << "99000" << scanTime << "99000";
+    QTest::newRow("scan time 12.5") << "scan/scanTime" << "12.5" << scanTime << "200";
+    QTest::newRow("timeout 999001") << "update/timeout" << "999001" << timeout << "120000";
+    QTest::newRow("timeout 999000") << "update/timeout" << "999000" << timeout << "999000";
+    QTest::newRow("threads 0") << "tcp/nThreads" << "0" << threads << "10";
+    QTest::newRow("threads 51") << "tcp/nThreads" << "51" << threads << "10";
+    QTest::newRow("threads 50") << "tcp/nThreads" << "50" << threads << "50";
+    QTest::newRow("wait written 0") << "tcp/waitWritten" << "0" << written << "1000";
+    QTest::newRow("wait read 1") << "tcp/waitRead" << "1" << waitRead << "1";
+    QTest::newRow("wait read 999001") << "tcp/waitRead" << "999001" << waitRead << "1000";
+    QTest::newRow("wait connected -1, forever for the toolkit")
+            << "tcp/waitConnected" << "-1" << connected << "1000";
+    QTest::newRow("wait connected 3000000000, beyond an int")
+            << "tcp/waitConnected" << "3000000000" << connected << "1000";
+    QTest::newRow("wait connected 999000") << "tcp/waitConnected" << "999000" << connected
+                                           << "999000";
+    QTest::newRow("unicast 1") << "scan/sendUnicast" << "1" << unicast << "1";
+    QTest::newRow("unicast TRUE") << "scan/sendUnicast" << "TRUE" << unicast << "1";
+    QTest::newRow("unicast yes") << "scan/sendUnicast" << "yes" << unicast << "0";
+    QTest::newRow("unicast 2") << "scan/sendUnicast" << "2" << unicast << "0";
+    QTest::newRow("manual ip on") << "update/manualIp" << "on" << manualIp << "0";
+    QTest::newRow("manual ip False") << "update/manualIp" << "False" << manualIp << "0";
+    QTest::newRow("start ip loopback") << "scan/startIp" << "127.0.0.1" << startIp
+                                       << "192.168.0.1";
+    QTest::newRow("start ip other loopback") << "scan/startIp" << "127.5.5.5" << startIp
+                                             << "192.168.0.1";
+    QTest::newRow("end ip broadcast") << "scan/endIp" << "255.255.255.255" << endIp
+                                      << "192.168.0.254";
 }
 
 void tst_AppConfig::fallbacks()
@@ -300,6 +383,13 @@ void tst_AppConfig::fwDefaultDirFromFile()
     QCOMPARE(stored("update/fwDefaultDir"), fwDir);
 
     QVERIFY(QDir(fwDir).removeRecursively());
+    {
+        AppConfig config;
+        QCOMPARE(config.fwDefaultDir(), m_home->path());
+    }
+
+    // The setter stores absolute folders only; "." exists wherever the test runs.
+    writeFile("[update]\nfwDefaultDir=.\n");
     AppConfig config;
     QCOMPARE(config.fwDefaultDir(), m_home->path());
 }
@@ -353,6 +443,283 @@ void tst_AppConfig::fallbackValueDoesNotWrite()
         config.setWaitRead(1000);
     }
     QCOMPARE(readFile(), contents);
+}
+
+using Change = std::function<void(AppConfig &, const QString &home)>;
+Q_DECLARE_METATYPE(Change)
+
+namespace {
+
+// A text of its own for a key, not its default, and what the getter makes of it.
+struct OwnValue
+{
+    QString key;
+    QByteArray text;
+    Getter getter;
+    QString read;
+};
+
+QVector<OwnValue> ownValues(const QString &fwDir)
+{
+    return {
+        {"scan/scanTime", "350", [](const AppConfig &c) { return QString::number(c.scanTime()); },
+         "350"},
+        {"scan/sendUnicast", "true",
+         [](const AppConfig &c) { return QString::number(c.sendUnicast()); }, "1"},
+        {"scan/startIp", "10.0.0.1", [](const AppConfig &c) { return c.startIp().toString(); },
+         "10.0.0.1"},
+        {"scan/endIp", "10.0.0.9", [](const AppConfig &c) { return c.endIp().toString(); },
+         "10.0.0.9"},
+        {"update/timeout", "5000",
+         [](const AppConfig &c) { return QString::number(c.updateTimeout()); }, "5000"},
+        {"update/manualIp", "true",
+         [](const AppConfig &c) { return QString::number(c.manualIp()); }, "1"},
+        {"update/fwDefaultDir", fwDir.toUtf8(), [](const AppConfig &c) { return c.fwDefaultDir(); },
+         fwDir},
+        {"tcp/nThreads", "3", [](const AppConfig &c) { return QString::number(c.nThreads()); },
+         "3"},
+        {"tcp/waitWritten", "11",
+         [](const AppConfig &c) { return QString::number(c.waitWritten()); }, "11"},
+        {"tcp/waitRead", "22", [](const AppConfig &c) { return QString::number(c.waitRead()); },
+         "22"},
+        {"tcp/waitConnected", "33",
+         [](const AppConfig &c) { return QString::number(c.waitConnected()); }, "33"},
+    };
+}
+
+} // namespace
+
+void tst_AppConfig::corruptValues_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<Change>("setValid");
+    QTest::addColumn<QString>("valid");
+
+    // value: the text in the file, which the toolkit's INI reader would decode as a stored type;
+    // kept: the text after a write (empty: as it stood); "{home}": the home folder.
+    const QByteArray absurdList = "@Variant(\\0\\0\\0\\t(01)";
+    QTest::newRow("scan time, the reported list of absurd length")
+            << "scan/scanTime" << absurdList << "200" << QByteArray()
+            << Change([](AppConfig &c, const QString &) { c.setScanTime(450); }) << "450";
+    QTest::newRow("wait connected, list of absurd length")
+            << "tcp/waitConnected" << absurdList << "1000" << QByteArray()
+            << Change([](AppConfig &c, const QString &) { c.setWaitConnected(44); }) << "44";
+    QTest::newRow("send unicast, a stored true")
+            << "scan/sendUnicast" << QByteArray("@Variant(\\0\\0\\0\\x1\\x1)") << "0"
+            << QByteArray()
+            << Change([](AppConfig &c, const QString &) { c.setSendUnicast(true); }) << "1";
+    QTest::newRow("manual ip, list of absurd length")
+            << "update/manualIp" << absurdList << "0" << QByteArray()
+            << Change([](AppConfig &c, const QString &) { c.setManualIp(true); }) << "1";
+    QTest::newRow("start ip, byte array")
+            << "scan/startIp" << QByteArray("@ByteArray(10.0.0.1)") << "192.168.0.1"
+            << QByteArray()
+            << Change([](AppConfig &c, const QString &) { c.setStartIp(QHostAddress("10.0.0.2")); })
+            << "10.0.0.2";
+    QTest::newRow("end ip, list of absurd length")
+            << "scan/endIp" << absurdList << "192.168.0.254" << QByteArray()
+            << Change([](AppConfig &c, const QString &) { c.setEndIp(QHostAddress("10.0.0.8")); })
+            << "10.0.0.8";
+    QTest::newRow("timeout, rectangle")
+            << "update/timeout" << QByteArray("@Rect(1 2 3 4)") << "120000" << QByteArray()
+            << Change([](AppConfig &c, const QString &) { c.setUpdateTimeout(6000); }) << "6000";
+    QTest::newRow("threads, invalid")
+            << "tcp/nThreads" << QByteArray("@Invalid()") << "10" << QByteArray()
+            << Change([](AppConfig &c, const QString &) { c.setNThreads(4); }) << "4";
+    QTest::newRow("wait written, broken date")
+            << "tcp/waitWritten" << QByteArray("@DateTime(\\0\\0)") << "1000" << QByteArray()
+            << Change([](AppConfig &c, const QString &) { c.setWaitWritten(66); }) << "66";
+    QTest::newRow("wait read, unquoted comma makes a list")
+            << "tcp/waitRead" << QByteArray("1,000") << "1000" << QByteArray("1, 000")
+            << Change([](AppConfig &c, const QString &) { c.setWaitRead(55); }) << "55";
+    QTest::newRow("fw folder, list of absurd length")
+            << "update/fwDefaultDir" << absurdList << "{home}" << QByteArray()
+            << Change([](AppConfig &c, const QString &home) {
+                   QDir().mkpath(home + "/new");
+                   c.setFwDefaultDir(home + "/new/image.hex");
+               })
+            << "{home}/new";
+}
+
+void tst_AppConfig::corruptValues()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, fallback);
+    QFETCH(QByteArray, kept);
+    QFETCH(Change, setValid);
+    QFETCH(QString, valid);
+
+    const QString home = m_home->path();
+    fallback.replace("{home}", home);
+    valid.replace("{home}", home);
+    const QString fwDir = home + "/fw dir";
+    QVERIFY(QDir().mkpath(fwDir));
+
+    // Every key but one has a value of its own; the missing one gets its default written back
+    // while the bad text is in the file.
+    const QString missing = key == "tcp/waitRead" ? "tcp/waitWritten" : "tcp/waitRead";
+    const QVector<OwnValue> values = ownValues(fwDir);
+    QByteArray contents;
+    QString group;
+    for (const OwnValue &own : values) {
+        if (own.key.section('/', 0, 0) != group) {
+            group = own.key.section('/', 0, 0);
+            contents += "[" + group.toUtf8() + "]\n";
+        }
+        if (own.key != missing) {
+            contents += own.key.section('/', 1).toUtf8() + "="
+                    + (own.key == key ? value : own.text) + "\n";
+        }
+    }
+    const QByteArray extra = "[extra]\nlist=a, b\nnote=\"x;y\"\n";
+    writeFile(contents + extra);
+
+    const auto expected = [&](const OwnValue &own) {
+        return own.key == key ? fallback : own.key == missing ? QStringLiteral("1000") : own.read;
+    };
+    const QByteArray keptLine =
+            key.section('/', 1).toUtf8() + "=" + (kept.isEmpty() ? value : kept) + "\n";
+    {
+        AppConfig config;
+        for (const OwnValue &own : values)
+            QCOMPARE(own.getter(config), expected(own));
+        // The delayed write of the default, as the event loop runs it.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY2(readFile().contains(missing.section('/', 1).toUtf8() + "=1000\n"), readFile());
+        QVERIFY2(readFile().contains(keptLine), readFile());
+    }
+    // Every other value survives the write, the group the store does not know too.
+    const QSettings::SettingsMap file = IniTextFormat::parse(readFile());
+    for (const OwnValue &own : values) {
+        if (own.key != key && own.key != missing)
+            QCOMPARE(file.value(own.key).toString(), QString::fromUtf8(own.text));
+    }
+    QVERIFY2(readFile().contains(extra), readFile());
+    QVERIFY2(readFile().contains(keptLine), readFile());
+
+    const auto own = std::find_if(values.cbegin(), values.cend(),
+                                  [&](const OwnValue &v) { return v.key == key; });
+    {
+        AppConfig config;
+        for (const OwnValue &other : values)
+            QCOMPARE(other.getter(config), expected(other));
+        setValid(config, home);
+        QCOMPARE(own->getter(config), valid);
+    }
+    AppConfig config;
+    QCOMPARE(own->getter(config), valid);
+    QVERIFY2(!readFile().contains(keptLine), readFile());
+    QVERIFY2(readFile().contains(extra), readFile());
+}
+
+void tst_AppConfig::fileAsQtWritesIt_data()
+{
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QVariantMap>("values");
+
+    // initial: the file before (null: none); values: what the toolkit is given after the
+    // defaults of missing keys; "{home}": the home folder.
+    const Change none = [](AppConfig &, const QString &) {};
+    const QByteArray full = "[scan]\nendIp=192.168.0.254\nscanTime=200\nsendUnicast=false\n"
+                            "startIp=192.168.0.1\n\n[tcp]\nnThreads=10\nwaitConnected=1000\n"
+                            "waitRead=1000\nwaitWritten=1000\n\n[update]\nfwDefaultDir={home}\n"
+                            "manualIp=false\ntimeout=120000\n";
+    QTest::newRow("first start") << QByteArray() << none << QVariantMap();
+    QTest::newRow("missing keys added to a hand-laid file with keys of others")
+            << QByteArray("; settings\ntop=1\n[tcp]\nwaitConnected = 33\nnThreads=3\n\n"
+                          "[scan]\nscanTime=350\nsendUnicast=true\nstartIp=10.0.0.1\n"
+                          "endIp=10.0.0.9\n[extra]\nlist=a, b\nnote=\"x;y\"\nat=@@home\n"
+                          "path=C:\\\\Program Files\\\\Quorvix\n[update]\ntimeout=5000\n"
+                          "manualIp=true\nfwDefaultDir=/nonexistent/folder\nwaitWritten=11\n")
+            << none << QVariantMap();
+    QTest::newRow("scan time set")
+            << full << Change([](AppConfig &c, const QString &) { c.setScanTime(350); })
+            << QVariantMap{{"scan/scanTime", 350}};
+    QTest::newRow("flags and addresses set")
+            << full << Change([](AppConfig &c, const QString &) {
+                   c.setSendUnicast(true);
+                   c.setManualIp(true);
+                   c.setStartIp(QHostAddress("10.0.0.5"));
+                   c.setEndIp(QHostAddress("10.0.0.77"));
+               })
+            << QVariantMap{{"scan/sendUnicast", true}, {"update/manualIp", true},
+                           {"scan/startIp", "10.0.0.5"}, {"scan/endIp", "10.0.0.77"}};
+    QTest::newRow("every integer at its maximum")
+            << full << Change([](AppConfig &c, const QString &) {
+                   c.setScanTime(99000);
+                   c.setUpdateTimeout(999000);
+                   c.setNThreads(50);
+                   c.setWaitWritten(999000);
+                   c.setWaitRead(999000);
+                   c.setWaitConnected(999000);
+               })
+            << QVariantMap{{"scan/scanTime", 99000}, {"update/timeout", 999000},
+                           {"tcp/nThreads", 50}, {"tcp/waitWritten", 999000},
+                           {"tcp/waitRead", 999000}, {"tcp/waitConnected", 999000}};
+    QTest::newRow("folder with spaces, a backslash and separators")
+            << full << Change([](AppConfig &c, const QString &home) {
+                   QDir().mkpath(home + "/fw dir\\v2;x=y, z");
+                   c.setFwDefaultDir(home + "/fw dir\\v2;x=y, z/image.hex");
+               })
+            << QVariantMap{{"update/fwDefaultDir", "{home}/fw dir\\v2;x=y, z"}};
+}
+
+void tst_AppConfig::fileAsQtWritesIt()
+{
+#ifdef Q_OS_WIN
+    QSKIP("On Windows the toolkit's INI writer keeps the order of the file read; the store's "
+          "writer sorts as the toolkit does elsewhere.");
+#endif
+    QFETCH(QByteArray, initial);
+    QFETCH(Change, change);
+    QFETCH(QVariantMap, values);
+
+    const QString home = m_home->path();
+    const bool noFile = initial.isNull();
+    initial.replace("{home}", home.toUtf8());
+    for (QVariant &value : values) {
+        if (value.userType() == QMetaType::QString)
+            value = value.toString().replace("{home}", home);
+    }
+    if (!noFile)
+        writeFile(initial);
+    {
+        AppConfig config;
+        change(config, home);
+    }
+    QCOMPARE(readFile(), qtWritten(noFile ? QByteArray() : initial, values));
+}
+
+void tst_AppConfig::oldFileReadsTheSame()
+{
+    // The file as the toolkit's INI writer wrote it for the store, with texts that need its
+    // quotes and escapes.
+    const QString fwDir =
+            m_home->path() + QString::fromUtf8("/fw dir\\j\xc3\xb6rg;v=2, \"new\" ");
+    QVERIFY(QDir().mkpath(fwDir));
+    writeFile(qtWritten(QByteArray(), {{"update/fwDefaultDir", fwDir},
+                                       {"scan/scanTime", 99000},
+                                       {"scan/sendUnicast", true},
+                                       {"scan/startIp", "10.0.0.1"},
+                                       {"tcp/waitConnected", 1}}));
+    QVERIFY2(readFile().contains("fw dir\\\\j\\xf6rg;v=2, \\\"new\\\" \"\n"), readFile());
+    const QByteArray before = readFile();
+
+    AppConfig config;
+    QCOMPARE(config.fwDefaultDir(), fwDir);
+    QCOMPARE(config.scanTime(), 99000);
+    QVERIFY(config.sendUnicast());
+    QCOMPARE(config.startIp().toString(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(config.endIp().toString(), QStringLiteral("192.168.0.254"));
+    QCOMPARE(config.waitConnected(), 1);
+    QCOMPARE(config.nThreads(), 10);
+    config.setFwDefaultDir(fwDir + QStringLiteral("/image.hex"));
+    QCOMPARE(readFile(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_AppConfig)
