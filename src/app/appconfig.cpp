@@ -17,9 +17,12 @@ QString AppConfig::filePath()
             + QLatin1String(fileName);
 }
 
-AppConfig::AppConfig()
+AppConfig::AppConfig(Access access)
     : m_settings(filePath(), IniTextFormat::format())
 {
+    // Read-only, a missing key reads as its default; nothing is written, since nothing is set.
+    if (access == Access::ReadOnly)
+        return;
     QDir().mkpath(QFileInfo(filePath()).absolutePath());
 
     const std::pair<const char *, QVariant> defaults[] = {

@@ -10,7 +10,12 @@
 class AppConfig
 {
 public:
-    AppConfig();
+    enum class Access {
+        ReadWrite, // the window's: creates the file with the defaults, stores what is set
+        ReadOnly,  // the command line's: never creates or changes the file
+    };
+
+    explicit AppConfig(Access access = Access::ReadWrite);
 
     static QString filePath();
     // Whether setStartIp and setEndIp take the address: neither the limited broadcast nor a

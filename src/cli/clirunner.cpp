@@ -244,7 +244,7 @@ void CliRunner::showProgress(int value)
 int CliRunner::runScan(const CliOptions &options, QList<interfaces_t> interfaces)
 {
     // The window's settings, read and never written: options hold for this run only.
-    const AppConfig config;
+    const AppConfig config(AppConfig::Access::ReadOnly);
     const std::optional<QList<Device_t>> devices = scanDevices(options, interfaces, config);
     if (!devices)
         return failure(tr("nothing to scan: no network interface is selected and unicast is off"));
@@ -400,7 +400,7 @@ int CliRunner::runUpgrade(const CliOptions &options)
     file.close();
 
     // The window's settings, read and never written: options hold for this run only.
-    const AppConfig config;
+    const AppConfig config(AppConfig::Access::ReadOnly);
     const QString address = options.target.toString();
     QString code = options.code;
     if (options.scansFirst()) {

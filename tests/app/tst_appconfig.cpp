@@ -23,6 +23,7 @@ private slots:
 
     void firstStartWritesDefaults();
     void missingKeyIsAddedAlone();
+    void readOnlyNeverWrites();
     void fallbacks_data();
     void fallbacks();
     void integerSetters_data();
@@ -185,6 +186,31 @@ void tst_AppConfig::missingKeyIsAddedAlone()
     QCOMPARE(stored("tcp/nThreads"), QStringLiteral("3"));
     QCOMPARE(stored("tcp/waitWritten"), QStringLiteral("11"));
     QCOMPARE(stored("tcp/waitConnected"), QStringLiteral("33"));
+}
+
+// The command line's store: the defaults without a file, the file's values with one, and the
+// file never created or changed.
+void tst_AppConfig::readOnlyNeverWrites()
+{
+    {
+        const AppConfig config(AppConfig::Access::ReadOnly);
+        QCOMPARE(config.scanTime(), 200);
+        QCOMPARE(config.updateTimeout(), 120000);
+        QCOMPARE(config.waitConnected(), 1000);
+    }
+    QVERIFY(!QFileInfo::exists(configFile()));
+    QVERIFY(!QFileInfo::exists(QFileInfo(configFile()).absolutePath()));
+
+    const QByteArray partial = "[scan]\nscanTime=350\n";
+    writeFile(partial);
+    {
+        const AppConfig config(AppConfig::Access::ReadOnly);
+        QCOMPARE(config.scanTime(), 350);
+        QCOMPARE(config.nThreads(), 10);
+    }
+    QFile file(configFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), partial);
 }
 
 using Getter = std::function<QString(const AppConfig &)>;

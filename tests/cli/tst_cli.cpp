@@ -187,8 +187,8 @@ void tst_Cli::scanJson()
     // The engine's order: the bridge's driver comes after the instruments that answered.
     QCOMPARE(devices.last().toObject().value("macAddress").toString(), bridgeMac);
 
-    // The settings file was created with the window's defaults.
-    QVERIFY(readFile(settingsFile(m_config->path())).contains("scanTime=200"));
+    // Without a settings file the defaults apply, and none is created.
+    QVERIFY(!QFile::exists(settingsFile(m_config->path())));
 }
 
 void tst_Cli::scanCsv()
