@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config # compiler, sanitizer runtimes, build tools
+    clang libclang-rt-dev                        # the fuzz targets: clang with libFuzzer
     qtbase5-dev qtbase5-dev-tools                # Qt 5 with its platform plugins
     iproute2 procps                              # the lab networks: ip, sysctl
     e2fsprogs                                    # chattr, for a test of undeletable files

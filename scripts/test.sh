@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Lumetra and runs the whole test suite twice: once as built
 # for use, once as a debug build with AddressSanitizer and UndefinedBehaviorSanitizer, failing on
-# any report.
+# any report; then runs every fuzz target for a few thousand inputs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -22,3 +22,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
 ctest --test-dir "$top/build-sanitize" --output-on-failure --parallel "$jobs"
+
+echo "== Fuzz targets: a short pass of each"
+# Built with clang, libFuzzer and both sanitizers; fuzz/run.sh also replays the saved findings.
+"$top/fuzz/run.sh" --build "$top/build-fuzz" --runs 5000 --fresh

@@ -8,7 +8,7 @@ namespace {
 
 const QRegularExpression &progressLine()
 {
-    static const QRegularExpression pattern(QLatin1String(Upgrade::progressPattern));
+    static const QRegularExpression pattern{QLatin1String(Upgrade::progressPattern)};
     return pattern;
 }
 

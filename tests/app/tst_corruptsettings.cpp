@@ -68,6 +68,10 @@ void tst_CorruptSettings::files()
             + "\nwaitWritten=" + absurdList + "\n\n[update]\nfwDefaultDir=" + absurdList
             + "\nmanualIp=" + absurdList + "\ntimeout=" + absurdList + "\n";
     QTest::newRow("every key") << everyKey << "waitConnected=" + absurdList;
+    // Found by fuzzing: a list of absurd size under a key without a name.
+    QTest::newRow("absurd list under an empty key")
+            << QByteArray("=@Variant(\\0\\0\\0\\.1QHs)\n")
+            << QByteArray("=@Variant(\\0\\0\\0\\.1QHs)");
     QTest::newRow("stored types of other kinds")
             << QByteArray("[scan]\nsendUnicast=@Variant(\\0\\0\\0\\x1\\x1)\nstartIp=@ByteArray(x)\n"
                           "[tcp]\nnThreads=@Invalid()\nwaitRead=@DateTime(\\0\\0)\n"

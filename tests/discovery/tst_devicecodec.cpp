@@ -226,6 +226,9 @@ void tst_DeviceCodec::ms2Record_data()
                                         << true << fields({{2, "  my, \"own\" group "}, {11, "NA"}})
                                         << QStringList();
     QTest::newRow("empty object") << "{}" << true << fields({}) << QStringList();
+    // Found by fuzzing: a repeated key whose first value is an object; the later value counts.
+    QTest::newRow("repeated key, first value an object")
+            << R"({"MAC":{"":1},"MAC":1})" << true << fields({}) << QStringList();
     QTest::newRow("invalid json") << R"({"CODE":"1100")" << false << QStringList() << QStringList();
     QTest::newRow("empty text") << "" << false << QStringList() << QStringList();
     QTest::newRow("array is no reply") << R"(["CODE","1100"])" << false << QStringList()
