@@ -25,7 +25,9 @@ struct CliRun
 constexpr int cliStartMs = 5000;
 constexpr int cliFinishMs = 30000;
 
-inline CliRun runCli(const QStringList &arguments, const QString &configHome)
+inline CliRun runCli(const QStringList &arguments,
+                     const QString &configHome,
+                     int finishMs = cliFinishMs)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -36,7 +38,7 @@ inline CliRun runCli(const QStringList &arguments, const QString &configHome)
     CliRun run;
     if (!process.waitForStarted(cliStartMs))
         return run;
-    run.finished = process.waitForFinished(cliFinishMs);
+    run.finished = process.waitForFinished(finishMs);
     if (!run.finished) {
         process.kill();
         process.waitForFinished(cliStartMs);

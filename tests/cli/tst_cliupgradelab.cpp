@@ -1,13 +1,19 @@
+#include "../upgrade/driverlab.h"
 #include "clirun.h"
 #include "labcontrol.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
+
+// A run at the device's own pace: two bridge dialogues, two ten-second waits, the bootloader,
+// 20 s of erase silence and a second per page come to more than a minute.
+constexpr int driverRunMs = 240000;
 
 const QByteArray scanSettings = "scanTime=200\nsendUnicast=false\nstartIp=192.168.0.1\n"
                                 "endIp=192.168.0.254\n";
@@ -62,6 +68,7 @@ private slots:
     void upgrade_data();
     void upgrade();
     void timeOutEndsTheUpgrade();
+    void driverAtTheDevicePace();
 
 private:
     QTemporaryDir m_files;
@@ -235,6 +242,47 @@ void tst_CliUpgradeLab::timeOutEndsTheUpgrade()
     // The setting stays 120000: the option was for this run only.
     QCOMPARE(readFile(settingsFile(m_config->path())), settings);
     QVERIFY(settings.contains("timeout=120000"));
+}
+
+// The driver's Control DSP through the program as a user runs it, with every pause of the
+// sequence at its full length: the log, the flash holding the file word for word, the bridge
+// back at 921600 baud with both processors running.
+void tst_CliUpgradeLab::driverAtTheDevicePace()
+{
+    const QString bridge = QStringLiteral("192.168.0.40");
+    const QList<DriverLab::Block> blocks = {{0x3E8000, DriverLab::pattern(800, 21)},
+                                            {0x3F8F00, DriverLab::pattern(64, 22)}};
+    const QString path = m_files.filePath(QStringLiteral("Varnox_Control_DSP_x.hex"));
+    QVERIFY(DriverLab::writeHexFile(path, blocks));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const CliRun run = runCli({"upgrade", "--code", "4100", "--file", path, "--ip", bridge},
+                              m_config->path(),
+                              driverRunMs);
+    qInfo("the driver's upgrade took %lld ms", static_cast<long long>(elapsed.elapsed()));
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QStringList output = run.outText().split('\n');
+    if (!output.isEmpty() && output.last().isEmpty())
+        output.removeLast();
+    const int start = output.indexOf("Update Varnox Firmware:");
+    QVERIFY2(start >= 0, run.out.constData());
+    QCOMPARE(output.mid(start), DriverLab::goodRunLines("The 'Control DSP' will be programmed..."));
+    QVERIFY(output.mid(0, start).contains("Device IP: " + bridge));
+
+    const QJsonObject module = LabControl::module(bridge);
+    QVERIFY(DriverLab::flashBlocks(module, 2) == blocks);
+    QCOMPARE(DriverLab::programmedWords(module, 1), 0);
+    QCOMPARE(module.value("erases").toArray(), QJsonArray{2});
+    QCOMPARE(module.value("baud").toInt(), 921600);
+    QCOMPARE(module.value("setupStores").toInt(), 2);
+    QCOMPARE(module.value("pinMode").toString(), QStringLiteral("normal"));
+    QCOMPARE(module.value("processors").toObject(),
+             QJsonObject({{"1", "running"}, {"2", "running"}}));
+    // Given the code, the program does not scan.
+    QCOMPARE(LabControl::stats().value("broadcastQueries").toObject().value("lab0").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_CliUpgradeLab)

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "uitestsupport.h"
 
+#include "../upgrade/driverlab.h"
 #include "labcontrol.h"
 #include "updatepage.h"
 
@@ -8,8 +9,10 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableWidget>
@@ -25,6 +28,10 @@ constexpr int queueTimeoutMs = 60000;
 
 const char normalSupplies[][13] = {"192.168.0.10", "192.168.0.12", "192.168.0.13"};
 const char refusingSupply[] = "192.168.0.11";
+const char driver[] = "192.168.0.40";
+
+// The lab's six instruments and the driver found behind its bridge.
+constexpr int scannedDevices = 7;
 
 } // namespace
 
@@ -41,6 +48,7 @@ private slots:
 
     void queueUpgradesTheTickedSupplies();
     void refusalInTheMiddleKeepsTheRestQueued();
+    void driverFromTheControlSelector();
 
 private:
     template<typename T>
@@ -137,7 +145,7 @@ int tst_UpdatePageLab::broadcastQueries()
 void tst_UpdatePageLab::scanAndChooseTheFile()
 {
     child<QPushButton>("scanBtn")->click();
-    QCOMPARE(window->devices().size(), 6);
+    QCOMPARE(window->devices().size(), scannedDevices);
     // The answers' delays keep the lab file's order in the scan.
     QList<int> order;
     for (const char *ip : {"192.168.0.10", "192.168.0.11", "192.168.0.12", "192.168.0.13"})
@@ -192,7 +200,7 @@ void tst_UpdatePageLab::queueUpgradesTheTickedSupplies()
     }
     // The rescan at the end of the queue.
     QCOMPARE(broadcastQueries(), scansBefore + 1);
-    QCOMPARE(window->devices().size(), 6);
+    QCOMPARE(window->devices().size(), scannedDevices);
     QVERIFY(child<QPushButton>("updateFwBtn")->isEnabled());
     QVERIFY(table()->isEnabled());
 }
@@ -228,6 +236,67 @@ void tst_UpdatePageLab::refusalInTheMiddleKeepsTheRestQueued()
     verifyUpgraded(last);
     // The first was not upgraded a second time.
     verifyUpgraded(first);
+}
+
+// The driver's Control DSP programmed from the page's second selector: the file chosen there, the
+// sequence run with the lab's short waits, the flash holding the file word for word, the
+// information box, and the driver running again for the rescan.
+void tst_UpdatePageLab::driverFromTheControlSelector()
+{
+    const QList<DriverLab::Block> blocks = {{0x3E8000, DriverLab::pattern(700, 11)},
+                                            {0x3F2000, DriverLab::pattern(64, 12)}};
+    const QString hexPath = files.filePath(QStringLiteral("Varnox_Control_DSP_2.hex"));
+    QVERIFY(DriverLab::writeHexFile(hexPath, blocks));
+    window->updatePage()->setOpenFileDialog(
+            [hexPath](QWidget *, const QString &, const QString &, const QString &) {
+                return hexPath;
+            });
+    window->updatePage()->setWorkerTiming(DriverLab::labTiming());
+
+    child<QPushButton>("scanBtn")->click();
+    QCOMPARE(window->devices().size(), scannedDevices);
+    const int index = indexOf(QLatin1String(driver));
+    QVERIFY(index >= 0);
+    QCOMPARE(window->devices().at(index).code, QStringLiteral("4200"));
+    child<QPushButton>("updateBtn")->click();
+    int row = 0;
+    while (row < table()->rowCount() && table()->item(row, 0)->data(Qt::UserRole).toInt() != index)
+        ++row;
+    QVERIFY(row < table()->rowCount());
+    table()->setCurrentCell(row, 1);
+    QVERIFY(!child<QWidget>("widgetFirmware2")->isHidden());
+    QCOMPARE(child<QLabel>("labelSelectFirmware2")->text(), QStringLiteral("Control Firmware"));
+    child<QPushButton>("chooseFirmware2Btn")->click();
+    QCOMPARE(child<QLineEdit>("lineEditFirmware2")->text(), hexPath);
+    box(QLatin1String(driver))->setChecked(true);
+
+    child<QPushButton>("updateFw2Btn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Information);
+    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("Device succesfuly updated!"));
+
+    const QStringList log =
+            child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText().split(QLatin1Char('\n'));
+    int from = 0;
+    for (const char *line : {"Device IP: 192.168.0.40", "Update Varnox Firmware:",
+                             "The 'Control DSP' will be programmed...", "Memory erased!",
+                             "Writing completed!", "Set Baudrate to 921600...", "Reset DSP..."}) {
+        from = log.indexOf(QLatin1String(line), from);
+        QVERIFY2(from >= 0, line);
+    }
+    QCOMPARE(log.last(), QStringLiteral("Process completed! wait for restart..."));
+    QCOMPARE(child<QProgressBar>("progressBarFirmware")->value(), 100);
+
+    const QJsonObject module = LabControl::module(QLatin1String(driver));
+    QVERIFY(DriverLab::flashBlocks(module, 2) == blocks);
+    QCOMPARE(DriverLab::programmedWords(module, 1), 0);
+    QCOMPARE(module.value(QStringLiteral("baud")).toInt(), 921600);
+    QCOMPARE(module.value(QStringLiteral("pinMode")).toString(), QStringLiteral("normal"));
+    // The rescan at the end finds the driver running again.
+    QCOMPARE(window->devices().size(), scannedDevices);
+    QCOMPARE(window->devices().at(indexOf(QLatin1String(driver))).code, QStringLiteral("4200"));
+    QVERIFY(child<QPushButton>("updateFw2Btn")->isEnabled());
 }
 
 QTEST_MAIN(tst_UpdatePageLab)
