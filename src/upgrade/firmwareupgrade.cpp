@@ -454,15 +454,18 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     int progressCounter = 3;
     bool interrupted = false;
     QByteArray batch;
+    batch.reserve(Upgrade::uploadBatchPieces * Upgrade::uploadPieceBytes);
     int batchPieces = 0;
     for (;;) {
         interrupted = isInterruptionRequested() || stopping();
-        const QByteArray piece = firmwareFile.read(Upgrade::uploadPieceBytes);
-        if (!piece.isEmpty()) {
-            batch += piece;
+        // Each piece is read straight into the batch.
+        const int start = batch.size();
+        batch.resize(start + Upgrade::uploadPieceBytes);
+        const qint64 length = firmwareFile.read(batch.data() + start, Upgrade::uploadPieceBytes);
+        batch.resize(start + int(std::max<qint64>(length, 0)));
+        if (length > 0)
             ++batchPieces;
-        }
-        const bool lastPiece = piece.size() < Upgrade::uploadPieceBytes || firmwareFile.atEnd();
+        const bool lastPiece = length < Upgrade::uploadPieceBytes || firmwareFile.atEnd();
         if (!batch.isEmpty() &&
             (batchPieces == Upgrade::uploadBatchPieces || interrupted || lastPiece)) {
             if (!sendUploadBatch(&uploadSocket, batch)) {
@@ -478,7 +481,7 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
                     ++progressCounter;
                 }
             }
-            batch.clear();
+            batch.resize(0); // keeps the reserved room
             batchPieces = 0;
         }
         if (interrupted || lastPiece)
