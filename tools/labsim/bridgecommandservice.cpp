@@ -1,21 +1,18 @@
 #include "bridgecommandservice.h"
 
 #include "bridgesession.h"
-#include "devicelistener.h"
 #include "ipv4.h"
 #include "labmodel.h"
-#include "labsimlog.h"
 #include "labstats.h"
 #include "wireconstants.h"
 
-#include <QTcpServer>
 #include <QTcpSocket>
 
 BridgeCommandService::BridgeCommandService(LabModel &model,
                                            LabStats &stats,
                                            int bridgeIndex,
                                            QObject *parent)
-    : LabService(parent)
+    : DeviceTcpService(parent)
     , m_model(model)
     , m_stats(stats)
     , m_bridgeIndex(bridgeIndex)
@@ -27,43 +24,17 @@ QString BridgeCommandService::serviceName() const
             .arg(Ipv4::toString(m_model.bridges().at(m_bridgeIndex).ip));
 }
 
-bool BridgeCommandService::start(QString *error)
-{
-    return listen(error);
-}
-
-void BridgeCommandService::rebind()
-{
-    if (m_server) {
-        m_server->close();
-        m_server->deleteLater();
-        m_server = nullptr;
-    }
-    QString error;
-    if (!listen(&error))
-        qCDebug(lcLab).noquote() << error;
-}
-
-bool BridgeCommandService::listen(QString *error)
+std::optional<DeviceTcpService::Listener> BridgeCommandService::listener() const
 {
     const LabBridge &bridge = m_model.bridges().at(m_bridgeIndex);
-    // A refusing module has no listener at all, so the kernel answers with a reset.
     if (bridge.behaviour == BridgeBehaviour::Refuse)
-        return true;
-
-    m_server = listenOnDeviceAddress(bridge.ip, Wire::BridgeTunnelPort, 0, this, error);
-    if (!m_server)
-        return false;
-    connect(m_server, &QTcpServer::newConnection, this, &BridgeCommandService::onNewConnection);
-    return true;
+        return std::nullopt;
+    return Listener{bridge.ip, Wire::BridgeTunnelPort};
 }
 
-void BridgeCommandService::onNewConnection()
+void BridgeCommandService::accept(QTcpSocket *socket)
 {
     const LabBridge &bridge = m_model.bridges().at(m_bridgeIndex);
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        m_stats.countTcpConnection(bridge.ip);
-        new BridgeSession(socket, bridge, m_stats, m_stats.module(m_bridgeIndex), this);
-        qCDebug(lcLab).noquote() << "connection to bridge" << Ipv4::toString(bridge.ip);
-    }
+    m_stats.countTcpConnection(bridge.ip);
+    new BridgeSession(socket, bridge, m_stats, m_stats.module(m_bridgeIndex), this);
 }

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "labservice.h"
+#include "devicetcpservice.h"
 
 class LabModel;
 class LabStats;
 
-QT_BEGIN_NAMESPACE
-class QTcpServer;
-QT_END_NAMESPACE
-
 // One bridge module's serial tunnel on TCP 10001, bound to the module's own address, with the
 // driver (or its absence) behind it as the lab file describes.
-class BridgeCommandService : public LabService
+class BridgeCommandService : public DeviceTcpService
 {
     Q_OBJECT
 
@@ -22,16 +18,12 @@ public:
                          QObject *parent = nullptr);
 
     QString serviceName() const override;
-    bool start(QString *error) override;
-    // Follows the module to the address it was given.
-    void rebind();
 
 private:
-    bool listen(QString *error);
-    void onNewConnection();
+    std::optional<Listener> listener() const override;
+    void accept(QTcpSocket *socket) override;
 
     LabModel &m_model;
     LabStats &m_stats;
     int m_bridgeIndex;
-    QTcpServer *m_server = nullptr;
 };

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "labservice.h"
+#include "devicetcpservice.h"
 
 class LabModel;
 class LabStats;
 
-QT_BEGIN_NAMESPACE
-class QTcpServer;
-QT_END_NAMESPACE
-
 // One of the two TCP ports of a bridge module's own, bound to the module's address: the text
 // setup mode (9999) or the configurable-pin control port (30704).
-class BridgeModuleService : public LabService
+class BridgeModuleService : public DeviceTcpService
 {
     Q_OBJECT
 
@@ -25,17 +21,13 @@ public:
                         QObject *parent = nullptr);
 
     QString serviceName() const override;
-    bool start(QString *error) override;
-    // Follows the module to the address an IP-SETUP datagram gave it.
-    void rebind();
 
 private:
-    bool listen(QString *error);
-    void onNewConnection();
+    std::optional<Listener> listener() const override;
+    void accept(QTcpSocket *socket) override;
 
     LabModel &m_model;
     LabStats &m_stats;
     int m_bridgeIndex;
     Port m_port;
-    QTcpServer *m_server = nullptr;
 };

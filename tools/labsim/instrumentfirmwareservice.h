@@ -1,17 +1,13 @@
 #pragma once
 
-#include "labservice.h"
+#include "devicetcpservice.h"
 
 class LabModel;
 class LabStats;
 
-QT_BEGIN_NAMESPACE
-class QTcpServer;
-QT_END_NAMESPACE
-
 // One of the two TCP ports of an instrument's firmware side, bound to the instrument's own
 // address: the ASCII command channel (10001) or the firmware upload port (13192).
-class InstrumentFirmwareService : public LabService
+class InstrumentFirmwareService : public DeviceTcpService
 {
     Q_OBJECT
 
@@ -25,17 +21,13 @@ public:
                               QObject *parent = nullptr);
 
     QString serviceName() const override;
-    bool start(QString *error) override;
-    // Follows the instrument to the address a set datagram gave it.
-    void rebind();
 
 private:
-    bool listen(QString *error);
-    void onNewConnection();
+    std::optional<Listener> listener() const override;
+    void accept(QTcpSocket *socket) override;
 
     LabModel &m_model;
     LabStats &m_stats;
     int m_instrumentIndex;
     Port m_port;
-    QTcpServer *m_server = nullptr;
 };
