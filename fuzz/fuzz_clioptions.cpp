@@ -18,8 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case CliOptions::Result::Run:
         FUZZ_CHECK(options.command != CliOptions::Command::None);
         FUZZ_CHECK(options.errorText.isEmpty());
-        if (options.command == CliOptions::Command::Upgrade)
-            FUZZ_CHECK(options.target.protocol() == QAbstractSocket::IPv4Protocol);
+        if (options.command == CliOptions::Command::Upgrade) {
+            // Every address named is IPv4, or the scan picks the instruments by their code.
+            FUZZ_CHECK(options.scanCode.isEmpty() != options.targets.isEmpty());
+            for (const QHostAddress &target : qAsConst(options.targets))
+                FUZZ_CHECK(target.protocol() == QAbstractSocket::IPv4Protocol);
+        }
         if (options.command == CliOptions::Command::SetNetwork)
             FUZZ_CHECK(CliOptions::isContiguousMask(options.mask));
         if (options.unicast) {

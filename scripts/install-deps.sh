@@ -6,6 +6,10 @@ packages=(
     build-essential cmake ninja-build pkg-config # compiler, sanitizer runtimes, build tools
     clang libclang-rt-dev                        # the fuzz targets: clang with libFuzzer
     qtbase5-dev qtbase5-dev-tools                # Qt 5 with its platform plugins
+    qttools5-dev qttools5-dev-tools              # the translations: lupdate, lrelease
+    qttranslations5-l10n                         # Qt's own translations, for their test
+    dpkg-dev file                                # the Debian package: its dependencies
+    desktop-file-utils appstream man-db          # its checks
     iproute2 procps                              # the lab networks: ip, sysctl
     e2fsprogs                                    # chattr, for a test of undeletable files
     xvfb xauth fonts-dejavu-core                 # a display for the demo; fonts for the tests

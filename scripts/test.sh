@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Lumetra and runs the whole test suite twice: once as built
 # for use, once as a debug build with AddressSanitizer and UndefinedBehaviorSanitizer, failing on
-# any report; then runs every fuzz target for a few thousand inputs.
+# any report; checks the Debian package of the first build in between; then runs every fuzz
+# target for a few thousand inputs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -12,6 +13,9 @@ jobs=$(nproc)
 echo "== Build and test"
 "$top/scripts/build.sh" "$top/build" -DLUMETRA_WERROR=ON
 ctest --test-dir "$top/build" --output-on-failure --parallel "$jobs"
+
+echo "== Debian package of that build: its contents checked; as root installed, run and removed"
+"$top/packaging/check-package.sh" "$top/build"
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 # A debug build: it compiles in half the time of an optimised one with the sanitizers, and

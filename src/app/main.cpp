@@ -1,3 +1,4 @@
+#include "apptranslations.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -7,6 +8,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvix"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumetra"));
+    // The installed desktop entry, which names the window's icon on Wayland.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvix.Lumetra"));
+    AppTranslations::install();
 
     MainWindow window;
     window.show();

@@ -2,8 +2,10 @@
 
 #include "appconfig.h"
 #include "appconfigkeys.h"
+#include "buildinfo.h"
 #include "changenetworkconfiguration.h"
 #include "client.h"
+#include "device.h"
 #include "netconfigprotocol.h"
 
 #include <QCommandLineOption>
@@ -15,6 +17,7 @@
 namespace {
 
 const QString helpName = QStringLiteral("help");
+const QString versionName = QStringLiteral("version");
 const QString interfaceName = QStringLiteral("interface");
 const QString formatName = QStringLiteral("format");
 const QString scanTimeName = QStringLiteral("scan-time");
@@ -30,6 +33,9 @@ const QString fileName = QStringLiteral("file");
 const QString manualName = QStringLiteral("manual");
 const QString codeName = QStringLiteral("code");
 const QString timeoutName = QStringLiteral("timeout");
+const QString scanCodeName = QStringLiteral("scan-code");
+const QString jobsName = QStringLiteral("jobs");
+const QString logDirName = QStringLiteral("log-dir");
 const QString endOfOptions = QStringLiteral("--");
 
 // Below 1.0.0.0: "this network", which a connection takes for the host itself.
@@ -132,12 +138,17 @@ QString CliOptions::programHelp()
               "  scan          Find the instruments and print what they report.\n"
               "  interfaces    List the host's network interfaces.\n"
               "  set-network   Send new network settings to one instrument.\n"
-              "  upgrade       Install a firmware file on one instrument.\n"
+              "  upgrade       Install a firmware file on one or more instruments.\n"
               "\n"
               "Run '%1 COMMAND --help' for the options of a command.\n"
               "Settings come from the Lumetra settings file; options apply to one run only.\n")
                    .arg(programName()) +
-           exitStatusHelp();
+           tr("'%1 --version' prints the version.\n").arg(programName()) + exitStatusHelp();
+}
+
+QString CliOptions::versionText()
+{
+    return programName() + QLatin1Char(' ') + QLatin1String(Build::version) + QLatin1Char('\n');
 }
 
 QString CliOptions::exitStatusHelp()
@@ -170,6 +181,10 @@ CliOptions::Result CliOptions::parse(const QStringList &arguments)
     const QString first = rest.first();
     if (first == QLatin1String("-h") || first == dashed(helpName)) {
         helpText = programHelp();
+        return Result::Help;
+    }
+    if (first == dashed(versionName)) {
+        helpText = versionText();
         return Result::Help;
     }
     if (first == helpName) {
@@ -269,31 +284,61 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
         break;
     case Command::Upgrade:
         parser.setApplicationDescription(
-                tr("Installs a firmware file on one instrument with the window's upgrade "
-                   "procedures and prints their log on standard output as it comes. With --ip "
-                   "the instrument's code chooses the procedure: the code given by --code, or "
-                   "else the code of the instrument that a scan (run as the scan command runs "
-                   "it) finds at that address. With --manual the address is upgraded as a power "
-                   "supply in recovery mode: no scan, no version check."));
+                tr("Installs a firmware file on instruments with the window's upgrade "
+                   "procedures, one worker per instrument, and prints their log on standard "
+                   "output as it comes, each line headed by the instrument's address, then a "
+                   "summary: address, code, outcome and seconds of each. With --ip (repeat for "
+                   "more) each instrument's code chooses the procedure: the code given by --code, "
+                   "or else the code of the instrument that one scan (run as the scan command "
+                   "runs it) finds at that address. With --scan-code the scan chooses the "
+                   "instruments: every one it finds with that code. With --manual the address is "
+                   "upgraded as a power supply in recovery mode: no scan, no version check.\n"
+                   "As on the update page, the instruments of one run all have the same code and "
+                   "a Varnox driver (codes 4100, 4200) is upgraded alone. Each instrument has its "
+                   "own time limit, counted from its own start. Ctrl+C starts no further "
+                   "instrument and lets the running ones reach their end."));
         parser.addOption(
                 QCommandLineOption(fileName, tr("The firmware file to install."), tr("file")));
-        parser.addOption(
-                QCommandLineOption(ipName, tr("IPv4 address of the instrument."), tr("address")));
+        parser.addOption(QCommandLineOption(
+                ipName,
+                tr("IPv4 address of an instrument; repeat for more, upgraded in this order."),
+                tr("address")));
+        parser.addOption(QCommandLineOption(
+                scanCodeName,
+                tr("Instead of --ip: every instrument that the scan finds with this code, in the "
+                   "scan's order."),
+                tr("code")));
         parser.addOption(QCommandLineOption(
                 manualName,
                 tr("IPv4 address of a power supply in recovery mode, instead of --ip."),
                 tr("address")));
         parser.addOption(QCommandLineOption(
                 codeName,
-                tr("The instrument's code, four upper-case hexadecimal digits (for example "
+                tr("The instruments' code, four upper-case hexadecimal digits (for example "
                    "1100); the scan is skipped."),
                 tr("code")));
         parser.addOption(QCommandLineOption(
+                jobsName,
+                tr("Upgrade at most this many instruments at once (1 to %1). Default: 1, one "
+                   "after the other.")
+                        .arg(maxJobs),
+                tr("n")));
+        parser.addOption(QCommandLineOption(
                 timeoutName,
-                tr("Time limit of the upgrade in milliseconds (1 to %1). Default: from the "
-                   "settings.")
+                tr("Time limit of each instrument's upgrade in milliseconds (1 to %1). Default: "
+                   "from the settings.")
                         .arg(ConfigKeys::maxUpdateTimeout),
                 tr("ms")));
+        parser.addOption(QCommandLineOption(
+                logDirName,
+                tr("Also write each instrument's log to update_log_ADDRESS_DATE.txt in this "
+                   "folder, which is created if needed."),
+                tr("folder")));
+        parser.addOption(QCommandLineOption(
+                formatName,
+                tr("Format of the summary: table (default), json or csv. With json or csv "
+                   "standard output holds the summary only and the log goes to standard error."),
+                tr("format")));
         addScanOptions();
         break;
     case Command::None:
@@ -330,13 +375,21 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
                                   fileName,
                                   manualName,
                                   codeName,
-                                  timeoutName}) {
+                                  timeoutName,
+                                  scanCodeName,
+                                  jobsName,
+                                  logDirName}) {
+        // An upgrade takes one --ip per instrument.
+        if (command == Command::Upgrade && single == ipName)
+            continue;
         if (parser.optionNames().count(single) > 1)
             return usageError(tr("%1 is given more than once").arg(dashed(single)));
     }
 
     interfaceNames = parser.values(interfaceName);
-    if ((command == Command::Scan || command == Command::Interfaces) && !readFormat(parser))
+    if ((command == Command::Scan || command == Command::Interfaces ||
+         command == Command::Upgrade) &&
+        !readFormat(parser))
         return Result::UsageError;
     if ((command == Command::Scan || command == Command::Upgrade) && !readScanTime(parser))
         return Result::UsageError;
@@ -572,42 +625,36 @@ bool CliOptions::readUpgrade(const QCommandLineParser &parser)
         return false;
     }
     firmwarePath = parser.value(fileName);
-    if (parser.isSet(ipName) && parser.isSet(manualName)) {
-        usageError(tr("--ip and --manual exclude each other"));
+    if (!readUpgradeTargets(parser))
         return false;
-    }
-    if (!parser.isSet(ipName) && !parser.isSet(manualName)) {
-        usageError(tr("--ip or --manual is missing"));
-        return false;
-    }
-    manual = parser.isSet(manualName);
-    const QString addressOption = manual ? manualName : ipName;
-    const QString targetText = parser.value(addressOption);
-    const std::optional<quint32> address = changeNetworkConfiguration::parseAddressText(targetText);
-    if (!address) {
-        usageError(tr("%1: '%2' is not an IPv4 address (four decimal octets)")
-                           .arg(dashed(addressOption), targetText));
-        return false;
-    }
-    // Loopback is allowed: an instrument's stand-in on this host.
-    const QString reason = nonHostReason(*address, true);
-    if (!reason.isEmpty())
-        refuse(tr("%1: %2, not the address of an instrument").arg(dashed(addressOption), reason));
-    target = QHostAddress(*address);
 
-    if (parser.isSet(codeName)) {
-        if (manual) {
-            usageError(tr("--code has no use with --manual, which upgrades a power supply in "
-                          "recovery mode"));
+    static const QRegularExpression codePattern(QStringLiteral("^[0-9A-F]{4}$"));
+    for (const auto &[name, value] :
+         {std::pair(codeName, &code), std::pair(scanCodeName, &scanCode)}) {
+        if (!parser.isSet(name))
+            continue;
+        const QString text = parser.value(name);
+        if (!codePattern.match(text).hasMatch()) {
+            usageError(tr("%1: '%2' is not four upper-case hexadecimal digits")
+                               .arg(dashed(name), text));
             return false;
         }
-        static const QRegularExpression codePattern(QStringLiteral("^[0-9A-F]{4}$"));
-        const QString value = parser.value(codeName);
-        if (!codePattern.match(value).hasMatch()) {
-            usageError(tr("--code: '%1' is not four upper-case hexadecimal digits").arg(value));
-            return false;
-        }
-        code = value;
+        *value = text;
+    }
+    if (!code.isEmpty() && manual) {
+        usageError(tr("--code has no use with --manual, which upgrades a power supply in "
+                      "recovery mode"));
+        return false;
+    }
+    if (!code.isEmpty() && !scanCode.isEmpty()) {
+        usageError(tr("--code has no use with --scan-code, which names the code"));
+        return false;
+    }
+    // The update page's rule: a driver is upgraded alone.
+    if (isVarnoxDevice(code) && targets.size() > 1) {
+        usageError(tr("--code %1 is a Varnox driver's, which is upgraded alone: give one --ip")
+                           .arg(code));
+        return false;
     }
 
     // Options of the scan are refused where nothing is scanned, rather than silently dropped.
@@ -626,7 +673,85 @@ bool CliOptions::readUpgrade(const QCommandLineParser &parser)
             return false;
         }
     }
-    return readUpgradeTimeout(parser);
+
+    if (parser.isSet(logDirName)) {
+        logDir = parser.value(logDirName);
+        if (logDir.isEmpty()) {
+            usageError(tr("--log-dir: no folder given"));
+            return false;
+        }
+    }
+    return readJobs(parser) && readUpgradeTimeout(parser);
+}
+
+// --ip (any number of them), --scan-code or --manual: exactly one of the three.
+bool CliOptions::readUpgradeTargets(const QCommandLineParser &parser)
+{
+    QStringList given;
+    for (const QString &name : {ipName, scanCodeName, manualName}) {
+        if (parser.isSet(name))
+            given << dashed(name);
+    }
+    if (given.size() > 1) {
+        usageError(tr("%1 and %2 exclude each other").arg(given.at(0), given.at(1)));
+        return false;
+    }
+    if (given.isEmpty()) {
+        usageError(tr("--ip, --scan-code or --manual is missing"));
+        return false;
+    }
+    manual = parser.isSet(manualName);
+    const QString addressOption = manual ? manualName : ipName;
+    QList<quint32> seen;
+    for (const QString &targetText : parser.values(addressOption)) {
+        const std::optional<quint32> address =
+                changeNetworkConfiguration::parseAddressText(targetText);
+        if (!address) {
+            usageError(tr("%1: '%2' is not an IPv4 address (four decimal octets)")
+                               .arg(dashed(addressOption), targetText));
+            return false;
+        }
+        // Two workers on one instrument would interleave two uploads.
+        if (seen.contains(*address)) {
+            usageError(tr("%1: %2 is named more than once")
+                               .arg(dashed(addressOption), addressText(*address)));
+            return false;
+        }
+        seen << *address;
+        // Loopback is allowed: an instrument's stand-in on this host.
+        const QString reason = nonHostReason(*address, true);
+        if (!reason.isEmpty()) {
+            refuse(tr("%1: %2, not the address of an instrument")
+                           .arg(dashed(addressOption), reason));
+        }
+        targets << QHostAddress(*address);
+    }
+    if (!targets.isEmpty())
+        target = targets.first();
+    return true;
+}
+
+bool CliOptions::readJobs(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(jobsName))
+        return true;
+    if (manual) {
+        usageError(tr("--jobs has no use with --manual, which upgrades one power supply"));
+        return false;
+    }
+    const QString value = parser.value(jobsName);
+    bool ok = false;
+    const int count = value.toInt(&ok);
+    if (!ok) {
+        usageError(tr("--jobs: '%1' is not a number").arg(value));
+        return false;
+    }
+    if (count < 1 || count > maxJobs) {
+        refuse(tr("--jobs: %1 lies outside 1 to %2").arg(count).arg(maxJobs));
+        return true;
+    }
+    jobs = count;
+    return true;
 }
 
 bool CliOptions::readUpgradeTimeout(const QCommandLineParser &parser)

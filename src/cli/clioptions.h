@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,8 @@ public:
     static QString programName();
     static QString commandName(Command command);
     static QString programHelp();
+    // What "--version" before any command prints.
+    static QString versionText();
     // The exit-status rule, as both helps end.
     static QString exitStatusHelp();
 
@@ -54,7 +57,7 @@ public:
     static constexpr int maxPrefixWithBroadcast = 30;
 
     Command command = Command::None;
-    QString helpText;  // with Result::Help
+    QString helpText;  // with Result::Help: a help, or the version text
     QString errorText; // with UsageError or Refused: one line, without the program name
 
     Format format = Format::Table;
@@ -74,12 +77,17 @@ public:
     std::optional<QHostAddress> to;
 
     QString firmwarePath;
-    QHostAddress target; // --ip or --manual, whichever is given
-    bool manual = false; // the target is a power supply in recovery mode
-    QString code;        // empty: the scan finds the code of the instrument at --ip
+    QHostAddress target;         // the first of targets; null with --scan-code
+    QList<QHostAddress> targets; // every --ip in the order given, or the --manual address
+    bool manual = false;         // the target is a power supply in recovery mode
+    QString code;                // empty: the scan finds the code of each instrument at --ip
+    QString scanCode;            // --scan-code: every instrument that the scan finds with this code
+    int jobs = 1;                // upgrades at most this many instruments at once
+    QString logDir;              // empty: no log files
     std::optional<int> updateTimeout;
+    static constexpr int maxJobs = 50;
 
-    // Whether the command scans: upgrade --ip without --code.
+    // Whether the command scans: upgrade --ip without --code, or --scan-code.
     bool scansFirst() const;
 
 private:
@@ -90,6 +98,8 @@ private:
     bool readSetNetwork(const QCommandLineParser &parser);
     bool readUpgrade(const QCommandLineParser &parser);
     bool readUpgradeTimeout(const QCommandLineParser &parser);
+    bool readUpgradeTargets(const QCommandLineParser &parser);
+    bool readJobs(const QCommandLineParser &parser);
     void refuseSetValues();
     Result usageError(const QString &reason);
     // Keeps the first refusal; it is the result once the whole line has been read.

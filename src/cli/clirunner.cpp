@@ -6,11 +6,16 @@
 #include "cliupgrade.h"
 #include "deviceformat.h"
 #include "discoveryprotocol.h"
+#include "devicewarnings.h"
 #include "interfaceformat.h"
+#include "interruptnotifier.h"
 #include "netconfigprotocol.h"
 #include "textoutput.h"
+#include "updatequeue.h"
+#include "upgradesummary.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -103,6 +108,11 @@ void CliRunner::setProgressShown(bool shown)
 void CliRunner::setUpgradeTiming(const firmwareUpgrade::Timing &timing)
 {
     m_upgradeTiming = timing;
+}
+
+void CliRunner::setInterruptNotifier(InterruptNotifier *notifier)
+{
+    m_interruptNotifier = notifier;
 }
 
 bool CliRunner::standardErrorIsTerminal()
@@ -249,15 +259,16 @@ int CliRunner::runScan(const CliOptions &options, QList<interfaces_t> interfaces
     if (!devices)
         return failure(tr("nothing to scan: no network interface is selected and unicast is off"));
 
+    const QList<QStringList> warnings = DeviceWarnings::forDevices(*devices, interfaces);
     switch (options.format) {
     case CliOptions::Format::Json:
-        return writeResult(DeviceFormat::toJson(*devices));
+        return writeResult(DeviceFormat::toJson(*devices, warnings));
     case CliOptions::Format::Csv:
-        return writeResult(DeviceFormat::toCsv(*devices));
+        return writeResult(DeviceFormat::toCsv(*devices, warnings));
     case CliOptions::Format::Table:
         break;
     }
-    return writeResult(DeviceFormat::toTable(*devices));
+    return writeResult(DeviceFormat::toTable(*devices, warnings));
 }
 
 std::optional<QList<Device_t>> CliRunner::scanDevices(const CliOptions &options,
@@ -401,64 +412,235 @@ int CliRunner::runUpgrade(const CliOptions &options)
 
     // The window's settings, read and never written: options hold for this run only.
     const AppConfig config(AppConfig::Access::ReadOnly);
-    const QString address = options.target.toString();
-    QString code = options.code;
+    QList<CliUpgrade::Target> targets;
     if (options.scansFirst()) {
         QList<interfaces_t> interfaces;
         if (!takeInterfaces(options, interfaces))
             return CliExit::failure;
         const std::optional<QList<Device_t>> devices = scanDevices(options, interfaces, config);
-        if (!devices) {
+        if (!devices && options.scanCode.isEmpty()) {
+            QStringList addresses;
+            for (const QHostAddress &address : options.targets)
+                addresses << address.toString();
             return failure(tr("%1: not found, nothing was scanned: no network interface is "
                               "selected and unicast is off (give --code to upgrade without a "
                               "scan)")
-                                   .arg(address));
+                                   .arg(addresses.join(QStringLiteral(", "))));
         }
+        if (!devices) {
+            return failure(tr("no instrument with code %1 found, nothing was scanned: no network "
+                              "interface is selected and unicast is off")
+                                   .arg(options.scanCode));
+        }
+        const std::optional<QList<CliUpgrade::Target>> found = scannedTargets(options, *devices);
+        if (!found)
+            return CliExit::failure;
+        targets = *found;
+    } else {
+        for (const QHostAddress &address : options.targets)
+            targets << CliUpgrade::Target{address.toString(), options.code, options.manual};
+    }
+    // A given driver code with more than one address is a usage error already; what a scan
+    // found is a readable value the rule refuses.
+    const QString refusal = queueRefusal(targets);
+    if (!refusal.isEmpty())
+        return failure(refusal);
+
+    if (!options.logDir.isEmpty()) {
+        const QString folder = options.logDir;
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+            return failure(
+                    tr("--log-dir: '%1' is not a folder and cannot be made one").arg(folder));
+        if (!QFileInfo(folder).isWritable())
+            return failure(tr("--log-dir: the folder '%1' cannot be written").arg(folder));
+    }
+
+    // A script that asks for JSON or CSV reads the summary alone on standard output.
+    const bool summaryOnly = options.format != CliOptions::Format::Table;
+    CliUpgrade upgrade(summaryOnly ? m_err : m_out, m_err);
+    upgrade.setProgressShown(m_progressShown);
+    upgrade.setNoticePrefix(m_errorPrefix);
+    if (m_upgradeTiming)
+        upgrade.setTiming(*m_upgradeTiming);
+    upgrade.setJobs(options.jobs);
+    upgrade.setLogFolder(options.logDir);
+    const int timeoutMs = options.updateTimeout.value_or(config.updateTimeout());
+
+    const bool armed = m_interruptNotifier && m_interruptNotifier->arm();
+    QMetaObject::Connection interruption;
+    if (armed) {
+        interruption = connect(
+                m_interruptNotifier, &InterruptNotifier::signalInterrupted, &upgrade, [&upgrade] {
+                    upgrade.stopStarting();
+                    upgrade.writeNotice(
+                            tr("interrupted: no further upgrade is started; the running "
+                               "ones go on to their end (%1 running; Ctrl+C again ends "
+                               "the program at once)")
+                                    .arg(upgrade.runningCount()));
+                });
+    }
+    const QList<CliUpgrade::Result> results = upgrade.run(path, targets, timeoutMs);
+    if (armed) {
+        disconnect(interruption);
+        m_interruptNotifier->disarm();
+    }
+
+    switch (options.format) {
+    case CliOptions::Format::Json:
+        m_out << UpgradeSummary::toJson(results);
+        break;
+    case CliOptions::Format::Csv:
+        m_out << UpgradeSummary::toCsv(results);
+        break;
+    case CliOptions::Format::Table:
+        m_out << QLatin1Char('\n') << UpgradeSummary::toTable(results);
+        break;
+    }
+    m_out.flush();
+    return upgradeStatus(results);
+}
+
+std::optional<QList<CliUpgrade::Target>> CliRunner::scannedTargets(const CliOptions &options,
+                                                                   const QList<Device_t> &devices)
+{
+    const auto devicesAt = [&devices](quint32 address) {
         QList<Device_t> matches;
-        for (const Device_t &device : *devices) {
-            if (changeNetworkConfiguration::parseAddressText(device.ipAddress) ==
-                options.target.toIPv4Address())
+        for (const Device_t &device : devices) {
+            if (changeNetworkConfiguration::parseAddressText(device.ipAddress) == address)
                 matches << device;
         }
-        if (matches.isEmpty()) {
-            return failure(tr("%1: not found, the scan found no instrument at this address "
-                              "(%2 elsewhere)")
-                                   .arg(address)
-                                   .arg(devices->size()));
+        return matches;
+    };
+
+    QList<quint32> addresses;
+    if (options.scanCode.isEmpty()) {
+        QStringList missing;
+        for (const QHostAddress &target : options.targets) {
+            addresses << target.toIPv4Address();
+            if (devicesAt(target.toIPv4Address()).isEmpty())
+                missing << target.toString();
         }
+        if (!missing.isEmpty()) {
+            const int elsewhere =
+                    int(std::count_if(devices.cbegin(), devices.cend(), [&](const Device_t &d) {
+                        const std::optional<quint32> address =
+                                changeNetworkConfiguration::parseAddressText(d.ipAddress);
+                        return !address || !addresses.contains(*address);
+                    }));
+            failure((missing.size() == 1
+                             ? tr("%1: not found, the scan found no instrument at this address "
+                                  "(%2 elsewhere)")
+                             : tr("%1: not found, the scan found no instrument at these "
+                                  "addresses (%2 elsewhere)"))
+                            .arg(missing.join(QStringLiteral(", ")))
+                            .arg(elsewhere));
+            return std::nullopt;
+        }
+    } else {
+        for (const Device_t &device : devices) {
+            if (device.code != options.scanCode)
+                continue;
+            const std::optional<quint32> address =
+                    changeNetworkConfiguration::parseAddressText(device.ipAddress);
+            if (!address) {
+                warning(tr("the instrument %1 with code %2 reports no address it could be "
+                           "reached at ('%3'); it is left out")
+                                .arg(device.macAddress, device.code, device.ipAddress));
+            } else if (!addresses.contains(*address)) {
+                addresses << *address;
+            }
+        }
+        if (addresses.isEmpty()) {
+            failure(tr("no instrument with code %1 found (the scan found %2 of other codes)")
+                            .arg(options.scanCode)
+                            .arg(devices.size()));
+            return std::nullopt;
+        }
+    }
+
+    QList<CliUpgrade::Target> targets;
+    for (const quint32 address : qAsConst(addresses)) {
+        const QList<Device_t> matches = devicesAt(address);
+        const QString text = QHostAddress(address).toString();
         // Two instruments on one address: a connection would reach either of them.
         if (matches.size() > 1) {
             QStringList macs;
-            for (const Device_t &device : qAsConst(matches))
+            for (const Device_t &device : matches)
                 macs << device.macAddress;
-            return failure(tr("%1: %2 instruments answer at this address (%3); nothing was sent")
-                                   .arg(address)
-                                   .arg(matches.size())
-                                   .arg(macs.join(QStringLiteral(", "))));
+            failure(tr("%1: %2 instruments answer at this address (%3); nothing was sent")
+                            .arg(text)
+                            .arg(matches.size())
+                            .arg(macs.join(QStringLiteral(", "))));
+            return std::nullopt;
         }
-        code = matches.first().code;
+        targets << CliUpgrade::Target{text, matches.first().code, false};
     }
+    return targets;
+}
 
-    CliUpgrade upgrade(m_out, m_err);
-    upgrade.setProgressShown(m_progressShown);
-    if (m_upgradeTiming)
-        upgrade.setTiming(*m_upgradeTiming);
-    const int timeoutMs = options.updateTimeout.value_or(config.updateTimeout());
-    const CliUpgrade::Outcome outcome =
-            options.manual ? upgrade.upgradeManual(path, address, timeoutMs)
-                           : upgrade.upgradeDevice(path, code, address, timeoutMs);
-    switch (outcome) {
-    case CliUpgrade::Outcome::Completed:
-        break;
-    case CliUpgrade::Outcome::Failed:
-        return failure(tr("the upgrade of %1 failed; the log says why").arg(address));
-    case CliUpgrade::Outcome::NoOutcome:
-        return failure(tr("the upgrade of %1 ended without a result").arg(address));
+QString CliRunner::queueRefusal(const QList<CliUpgrade::Target> &targets)
+{
+    if (targets.size() < 2)
+        return QString();
+    const CliUpgrade::Target &first = targets.first();
+    for (int i = 1; i < targets.size(); ++i) {
+        const CliUpgrade::Target &other = targets.at(i);
+        if (UpdateQueue::compatible(first.code, other.code, false))
+            continue;
+        const CliUpgrade::Target &driver = isVarnoxDevice(first.code) ? first : other;
+        if (isVarnoxDevice(driver.code)) {
+            return tr("%1 is a Varnox driver (code %2), which is upgraded alone; nothing was "
+                      "sent")
+                    .arg(driver.address, driver.code);
+        }
+        return tr("the instruments have different codes (%1 at %2, %3 at %4), and one run "
+                  "upgrades instruments of one code only; nothing was sent")
+                .arg(first.code, first.address, other.code, other.address);
     }
-    // The status tells the upgrade's outcome, also when its log was lost.
-    if (m_out.status() != QTextStream::Ok)
-        return report(
-                tr("the upgrade of %1 completed, but its log could not be written").arg(address),
-                CliExit::success);
-    return CliExit::success;
+    return QString();
+}
+
+int CliRunner::upgradeStatus(const QList<CliUpgrade::Result> &results)
+{
+    QList<CliUpgrade::Result> unfinished;
+    for (const CliUpgrade::Result &result : results) {
+        if (result.outcome != CliUpgrade::Outcome::Completed)
+            unfinished << result;
+    }
+    // The status tells the upgrades' outcome, also when the log or the summary was lost.
+    const bool outputLost = m_out.status() != QTextStream::Ok;
+    if (unfinished.isEmpty()) {
+        if (!outputLost)
+            return CliExit::success;
+        const QString reason =
+                results.size() == 1
+                        ? tr("the upgrade of %1 completed, but its log could not be written")
+                                  .arg(results.first().target.address)
+                        : tr("every upgrade completed, but the log or the summary could not be "
+                             "written");
+        return report(reason, CliExit::success);
+    }
+    if (results.size() == 1) {
+        const QString address = results.first().target.address;
+        switch (results.first().outcome) {
+        case CliUpgrade::Outcome::Failed:
+            return failure(tr("the upgrade of %1 failed; the log says why").arg(address));
+        case CliUpgrade::Outcome::TimedOut:
+            return failure(tr("the upgrade of %1 timed out; the log says why").arg(address));
+        case CliUpgrade::Outcome::NoOutcome:
+            return failure(tr("the upgrade of %1 ended without a result").arg(address));
+        case CliUpgrade::Outcome::NotStarted:
+        case CliUpgrade::Outcome::Completed:
+            break;
+        }
+        return failure(tr("the upgrade of %1 was not started").arg(address));
+    }
+    QStringList named;
+    for (const CliUpgrade::Result &result : qAsConst(unfinished)) {
+        named << tr("%1 (%2)").arg(result.target.address, CliUpgrade::outcomeName(result.outcome));
+    }
+    return failure(tr("%1 of %2 upgrades did not complete: %3; the log says why")
+                           .arg(unfinished.size())
+                           .arg(results.size())
+                           .arg(named.join(QStringLiteral(", "))));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clioptions.h"
+#include "cliupgrade.h"
 #include "device.h"
 #include "firmwareupgrade.h"
 #include "interfaces.h"
@@ -20,6 +21,7 @@ QT_END_NAMESPACE
 
 class AppConfig;
 class changeNetworkConfiguration;
+class InterruptNotifier;
 
 // Runs one lumetra-cli command line: results on the output stream, reasons and progress on the
 // error stream; the exit status is the result.
@@ -45,6 +47,9 @@ public:
     void setProgressShown(bool shown);
     // The upgrade procedures' fixed waits; tests shorten them.
     void setUpgradeTiming(const firmwareUpgrade::Timing &timing);
+    // Armed while upgrade workers run: Ctrl+C then starts no further instrument. Without one,
+    // Ctrl+C ends the program as usual.
+    void setInterruptNotifier(InterruptNotifier *notifier);
 
     static bool standardErrorIsTerminal();
 
@@ -58,6 +63,13 @@ private:
     int runInterfaces(const CliOptions &options, const QList<interfaces_t> &interfaces);
     int runSetNetwork(const CliOptions &options, const QList<interfaces_t> &interfaces);
     int runUpgrade(const CliOptions &options);
+    // The instruments that the scan names for --ip or --scan-code; nothing, with the failure
+    // reported, when it does not name every one of them exactly once.
+    std::optional<QList<CliUpgrade::Target>> scannedTargets(const CliOptions &options,
+                                                            const QList<Device_t> &devices);
+    // The update page's rule: one code per run, a driver alone. The reason, or an empty text.
+    static QString queueRefusal(const QList<CliUpgrade::Target> &targets);
+    int upgradeStatus(const QList<CliUpgrade::Result> &results);
 
     // The host's interfaces with the --interface selection; false, with the failure reported,
     // for a name that no interface carries.
@@ -82,6 +94,7 @@ private:
     SenderFactory m_senderFactory;
     bool m_progressShown = false;
     std::optional<firmwareUpgrade::Timing> m_upgradeTiming;
+    InterruptNotifier *m_interruptNotifier = nullptr;
     int m_progressSteps = 0;
     int m_progressShownPercent = -1;
     QString m_errorPrefix;

@@ -8,6 +8,13 @@
 namespace {
 
 const QString extraInfoName = QStringLiteral("extraInfo");
+const QString warningsName = QStringLiteral("warnings");
+const QString tableWarningMarker = QStringLiteral(" (!)");
+
+QStringList warningsAt(const QList<QStringList> &warnings, int index)
+{
+    return index < warnings.size() ? warnings.at(index) : QStringList();
+}
 
 } // namespace
 
@@ -29,11 +36,18 @@ QStringList DeviceFormat::fieldNames()
             extraInfoName};
 }
 
-QJsonArray DeviceFormat::toJsonArray(const QList<Device_t> &devices)
+QStringList DeviceFormat::csvFieldNames()
+{
+    return fieldNames() << warningsName;
+}
+
+QJsonArray DeviceFormat::toJsonArray(const QList<Device_t> &devices,
+                                     const QList<QStringList> &warnings)
 {
     const QStringList names = fieldNames();
     QJsonArray array;
-    for (const Device_t &device : devices) {
+    for (int index = 0; index < devices.size(); ++index) {
+        const Device_t &device = devices.at(index);
         QJsonObject object;
         for (int i = 0; i < Device_t::textFieldCount; ++i)
             object.insert(names.at(i), device.field(i));
@@ -45,14 +59,18 @@ QJsonArray DeviceFormat::toJsonArray(const QList<Device_t> &devices)
             extra.append(entry);
         }
         object.insert(extraInfoName, extra);
+        const QStringList texts = warningsAt(warnings, index);
+        if (!texts.isEmpty())
+            object.insert(warningsName, QJsonArray::fromStringList(texts));
         array.append(object);
     }
     return array;
 }
 
-QString DeviceFormat::toJson(const QList<Device_t> &devices)
+QString DeviceFormat::toJson(const QList<Device_t> &devices, const QList<QStringList> &warnings)
 {
-    return QString::fromUtf8(QJsonDocument(toJsonArray(devices)).toJson(QJsonDocument::Indented));
+    return QString::fromUtf8(
+            QJsonDocument(toJsonArray(devices, warnings)).toJson(QJsonDocument::Indented));
 }
 
 QString DeviceFormat::extraInfoText(const Device_t &device)
@@ -65,20 +83,22 @@ QString DeviceFormat::extraInfoText(const Device_t &device)
     return pairs.join(QLatin1Char(';'));
 }
 
-QString DeviceFormat::toCsv(const QList<Device_t> &devices)
+QString DeviceFormat::toCsv(const QList<Device_t> &devices, const QList<QStringList> &warnings)
 {
-    QString text = TextOutput::csvRecord(fieldNames());
-    for (const Device_t &device : devices) {
+    QString text = TextOutput::csvRecord(csvFieldNames());
+    for (int index = 0; index < devices.size(); ++index) {
+        const Device_t &device = devices.at(index);
         QStringList fields;
         for (int i = 0; i < Device_t::textFieldCount; ++i)
             fields << device.field(i);
         fields << extraInfoText(device);
+        fields << warningsAt(warnings, index).join(QLatin1Char('\n'));
         text += TextOutput::csvRecord(fields);
     }
     return text;
 }
 
-QString DeviceFormat::toTable(const QList<Device_t> &devices)
+QString DeviceFormat::toTable(const QList<Device_t> &devices, const QList<QStringList> &warnings)
 {
     if (devices.isEmpty())
         return tr("No instruments found.") + QLatin1Char('\n');
@@ -93,19 +113,33 @@ QString DeviceFormat::toTable(const QList<Device_t> &devices)
                                  tr("Gateway"),
                                  tr("DHCP")};
     QList<QStringList> rows;
-    for (const Device_t &device : devices) {
+    QStringList notes;
+    for (int index = 0; index < devices.size(); ++index) {
+        const Device_t &device = devices.at(index);
+        const QStringList texts = warningsAt(warnings, index);
+        for (const QString &warning : texts) {
+            notes << tr("(!) %1 (%2): %3")
+                             .arg(TextOutput::printable(device.ipAddress),
+                                  TextOutput::printable(device.macAddress),
+                                  TextOutput::printable(warning));
+        }
+        const QString address = texts.isEmpty() ? device.ipAddress
+                                                : device.ipAddress + tableWarningMarker;
         rows << QStringList{device.code,
                             device.group,
                             device.moduleId,
                             device.serialNumber,
                             device.firmwareVersion,
                             device.macAddress,
-                            device.ipAddress,
+                            address,
                             device.subnetMask,
                             device.gateway,
                             device.dhcp};
     }
     const QString count = devices.size() == 1 ? tr("1 instrument found.")
                                               : tr("%1 instruments found.").arg(devices.size());
-    return TextOutput::table(headers, rows) + count + QLatin1Char('\n');
+    QString text = TextOutput::table(headers, rows) + count + QLatin1Char('\n');
+    for (const QString &note : qAsConst(notes))
+        text += note + QLatin1Char('\n');
+    return text;
 }

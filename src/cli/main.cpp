@@ -1,4 +1,5 @@
 #include "clirunner.h"
+#include "interruptnotifier.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,7 +22,10 @@ int main(int argc, char *argv[])
     out.setCodec("UTF-8");
     err.setCodec("UTF-8");
 
+    // Ctrl+C during an upgrade lets the running instruments finish; elsewhere it ends the program.
+    InterruptNotifier interrupt;
     CliRunner runner(out, err);
     runner.setProgressShown(CliRunner::standardErrorIsTerminal());
+    runner.setInterruptNotifier(&interrupt);
     return runner.run(QCoreApplication::arguments());
 }

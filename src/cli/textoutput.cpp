@@ -48,12 +48,17 @@ QString TextOutput::printable(const QString &text)
 
 QString TextOutput::logLines(const QString &message)
 {
+    return logLines(message, QString());
+}
+
+QString TextOutput::logLines(const QString &message, const QString &prefix)
+{
     QStringList lines = message.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         QString &line = lines[i];
         if (i + 1 < lines.size() && line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        line = printable(line);
+        line = prefix + printable(line);
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

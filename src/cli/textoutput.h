@@ -21,6 +21,8 @@ public:
     // One log message as it shows in the window's log: its line breaks kept (CR LF as one), every
     // other control character written as \xNN, and a line end after its last line.
     static QString logLines(const QString &message);
+    // The same with prefix before each of its lines.
+    static QString logLines(const QString &message, const QString &prefix);
 
     // Columns padded to their widest cell, two spaces apart; every cell made printable.
     static QString table(const QStringList &headers, const QList<QStringList> &rows);

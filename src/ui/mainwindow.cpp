@@ -5,6 +5,8 @@
 #include "catalog.h"
 #include "changenetworkconfiguration.h"
 #include "client.h"
+#include "deviceformat.h"
+#include "devicewarnings.h"
 #include "dialog.h"
 #include "iptablewidgetitem.h"
 #include "messageboxes.h"
@@ -14,6 +16,7 @@
 #include "settings.h"
 #include "uiresources.h"
 #include "updatepage.h"
+#include "updates.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -21,10 +24,13 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QHostAddress>
 #include <QPixmap>
+#include <QSaveFile>
+#include <QStyle>
 #include <QTimer>
 
 #include <optional>
@@ -193,6 +199,15 @@ bool removeEntry(const QFileInfo &entry)
     return QDir().rmdir(path) && removedAll;
 }
 
+QString askExportFileName(QWidget *parent,
+                          const QString &caption,
+                          const QString &dir,
+                          const QString &filter,
+                          QString *selectedFilter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -206,6 +221,7 @@ MainWindow::MainWindow(QWidget *parent)
     networkInterfaces->refreshInterfaces();
     setScanner(nullptr);
     setSenderFactory(nullptr);
+    setExportFileDialog(nullptr);
 
     initUiResources();
     ui->setupUi(this);
@@ -276,6 +292,11 @@ MainWindow::MainWindow(QWidget *parent)
             &MainWindow::onHideDevice);
     connect(ui->scanBtn, &QPushButton::released, this, &MainWindow::onScanDevices);
     connect(ui->actionNew_Scan, &QAction::triggered, this, &MainWindow::onScanDevices);
+    connect(ui->actionExport_List, &QAction::triggered, this, &MainWindow::onExportList);
+    connect(ui->suggestAddressBtn,
+            &QPushButton::clicked,
+            this,
+            &MainWindow::onUseSuggestedAddress);
     connect(ui->infoBtn, &QPushButton::released, this, &MainWindow::onShowAdditionalInfoPage);
     connect(client.get(),
             &Client::signalUpdateProgressBar,
@@ -293,6 +314,7 @@ MainWindow::MainWindow(QWidget *parent)
             &MainWindow::onShowSupportedDev);
     connect(ui->actionQuit, &QAction::triggered, qApp, &QCoreApplication::quit);
     connect(ui->actionToogle_Full_Screen, &QAction::triggered, this, &MainWindow::onFullScreen);
+    connect(ui->actionCheck_for_updates, &QAction::triggered, this, &MainWindow::onCheckForUpdates);
     connect(ui->actionSelect_network_interfaces,
             &QAction::triggered,
             this,
@@ -350,6 +372,11 @@ void MainWindow::setSenderFactory(SenderFactory factory)
         return;
     }
     senderFactory = [] { return std::make_unique<changeNetworkConfiguration>(); };
+}
+
+void MainWindow::setExportFileDialog(SaveFileDialog dialog)
+{
+    exportFileDialog = dialog ? std::move(dialog) : SaveFileDialog(askExportFileName);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -469,6 +496,12 @@ void MainWindow::onFullScreen()
     }
 }
 
+void MainWindow::onCheckForUpdates()
+{
+    auto *updates = new Updates(this);
+    updates->checkUpdates();
+}
+
 void MainWindow::onUpdateScanProgressBar(int value)
 {
     if (value == 0 || value == 100)
@@ -501,7 +534,7 @@ void MainWindow::onScanDevices()
         const QList<interfaces_t> interfaces = networkInterfaces->interfaceList;
         const QList<Device_t> found = scanner(interfaces);
         client->clearDevices();
-        listDevices(found);
+        listDevices(found, interfaces);
     } while (rescanPending);
 
     scanning = false;
@@ -510,14 +543,21 @@ void MainWindow::onScanDevices()
 
 void MainWindow::showDevices(const QList<Device_t> &devices)
 {
+    showDevices(devices, {});
+}
+
+void MainWindow::showDevices(const QList<Device_t> &devices, const QList<interfaces_t> &interfaces)
+{
     clearDeviceViews();
-    listDevices(devices);
+    listDevices(devices, interfaces);
 }
 
 // The list goes first: the selection handlers that the emptied table calls then find no device.
 void MainWindow::clearDeviceViews()
 {
     deviceList.clear();
+    deviceWarnings.clear();
+    ui->actionExport_List->setEnabled(false);
     ui->tableInfo->setRowCount(0);
     resetConfigureTable();
     ui->tableWidgetDeviceFirstTable->setRowCount(0);
@@ -525,11 +565,14 @@ void MainWindow::clearDeviceViews()
 }
 
 // Rows of an earlier list never stay: each row's device index is a position in this list.
-void MainWindow::listDevices(const QList<Device_t> &devices)
+void MainWindow::listDevices(const QList<Device_t> &devices, const QList<interfaces_t> &interfaces)
 {
     deviceList.clear();
     ui->tableWidgetDeviceFirstTable->setRowCount(0);
     deviceList = devices;
+    listInterfaces = interfaces;
+    deviceWarnings = DeviceWarnings::forDevices(deviceList, listInterfaces);
+    ui->actionExport_List->setEnabled(!deviceList.isEmpty());
     fillDeviceTable(deviceList.size());
     selectedDevices.clear();
     for (int i = 0; i < deviceList.size(); ++i)
@@ -582,6 +625,11 @@ void MainWindow::fillDeviceTable(int count)
                 new IpTableWidgetItem(device.ipAddress),
                 new QTableWidgetItem(device.firmwareVersion),
         };
+        const QStringList warnings = deviceWarnings.value(index);
+        if (!warnings.isEmpty()) {
+            items[IpColumn]->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            items[IpColumn]->setToolTip(warnings.join(QLatin1Char('\n')));
+        }
         for (int column = 0; column < int(std::size(items)); ++column) {
             items[column]->setData(Qt::UserRole, index);
             if (column >= GroupColumn)
@@ -793,6 +841,10 @@ void MainWindow::onWriteAddInfo()
         for (auto it = entry.cbegin(); it != entry.cend(); ++it)
             appendRow(it.key(), it.value());
     }
+    const QStringList warnings = deviceWarnings.value(
+            ui->tableWidgetDeviceFirstTable->currentItem()->data(Qt::UserRole).toInt());
+    if (!warnings.isEmpty())
+        appendRow(tr("Warning:"), warnings.join(QLatin1Char('\n')));
 
     ui->progressBar->setValue(0);
 }
@@ -857,6 +909,7 @@ void MainWindow::resetConfigureTable()
         table->setCellWidget(row, 1, dhcp);
     }
     lockConfigCells();
+    showAddressSuggestion(nullptr);
     QCoreApplication::processEvents();
 }
 
@@ -903,6 +956,37 @@ void MainWindow::onShowDeviceNetwSet()
         setConfigValue(1, device.subnetMask, true);
         setConfigValue(2, device.gateway, true);
     }
+    showAddressSuggestion(&device);
+}
+
+// Offered only for a device outside every selected subnet, and filled in only on request.
+void MainWindow::showAddressSuggestion(const Device_t *device)
+{
+    suggestedAddress.clear();
+    if (device)
+        suggestedAddress = DeviceWarnings::suggestedAddress(*device, deviceList, listInterfaces);
+    const bool offered = !suggestedAddress.isEmpty();
+    ui->labelSuggestedAddress->setText(
+            offered ? tr("Free address on this computer's subnet: %1").arg(suggestedAddress)
+                    : QString());
+    ui->labelSuggestedAddress->setVisible(offered);
+    ui->suggestAddressBtn->setVisible(offered);
+    refreshSuggestionButton();
+}
+
+void MainWindow::refreshSuggestionButton()
+{
+    const QTableWidgetItem *address = ui->tableDeviceConfig->item(0, configValueColumn);
+    ui->suggestAddressBtn->setEnabled(!suggestedAddress.isEmpty() && address
+                                      && (address->flags() & Qt::ItemIsEditable));
+}
+
+void MainWindow::onUseSuggestedAddress()
+{
+    const QTableWidgetItem *address = ui->tableDeviceConfig->item(0, configValueColumn);
+    if (suggestedAddress.isEmpty() || !address || !(address->flags() & Qt::ItemIsEditable))
+        return;
+    setConfigValue(0, suggestedAddress, false);
 }
 
 void MainWindow::onEnableSave()
@@ -922,6 +1006,7 @@ void MainWindow::onChangeTableNetwSetState()
     setConfigValue(0, device->ipAddress, greyed);
     setConfigValue(1, device->subnetMask, greyed);
     setConfigValue(2, device->gateway, greyed);
+    refreshSuggestionButton();
 }
 
 // A value still being typed counts too: the text of an editor left open goes into its cell.
@@ -1217,5 +1302,48 @@ void MainWindow::checkPreviousInstallation()
     if (!removeEntry(folder)) {
         MessageBoxes::warning(
                 this, tr("Error"), tr("Unable to remove old installation at:\n%1").arg(path));
+    }
+}
+
+// ---- export
+
+void MainWindow::onExportList()
+{
+    if (deviceList.isEmpty())
+        return;
+    // A copy: the dialog runs an event loop, and a scan started meanwhile empties the list.
+    const QList<Device_t> devices = deviceList;
+    const QList<QStringList> warnings = deviceWarnings;
+
+    const QString csvFilter = tr("CSV files (*.csv)");
+    const QString jsonFilter = tr("JSON files (*.json)");
+    QString selectedFilter = csvFilter;
+    const QString proposed = QDir::homePath() + QLatin1String("/lumetra-devices.csv");
+    QString path = exportFileDialog(this,
+                                    tr("Export List"),
+                                    proposed,
+                                    csvFilter + QLatin1String(";;") + jsonFilter,
+                                    &selectedFilter);
+    if (path.isEmpty())
+        return;
+
+    // The name's suffix decides; a name without one takes the chosen filter's.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    bool json = selectedFilter == jsonFilter;
+    if (suffix == QLatin1String("json"))
+        json = true;
+    else if (suffix == QLatin1String("csv"))
+        json = false;
+    else if (suffix.isEmpty())
+        path += json ? QLatin1String(".json") : QLatin1String(".csv");
+
+    const QString text = json ? DeviceFormat::toJson(devices, warnings)
+                              : DeviceFormat::toCsv(devices, warnings);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        MessageBoxes::critical(this,
+                               tr("Export List"),
+                               tr("The list could not be written to %1: %2")
+                                       .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
 }

@@ -40,7 +40,12 @@ public:
     ~MainWindow() override;
 
     // Shows a scan result: empties the device views, makes the list deviceList and fills the table.
+    // The warnings of the devices are worked out against the interfaces the list was found on;
+    // without them only address conflicts are flagged.
     void showDevices(const QList<Device_t> &devices);
+    void showDevices(const QList<Device_t> &devices, const QList<interfaces_t> &interfaces);
+    // The warning texts of each entry of deviceList, same index.
+    const QList<QStringList> &warnings() const { return deviceWarnings; }
     const QList<Device_t> &devices() const { return deviceList; }
 
     // Enables or disables together the controls that must not be used while the window talks to
@@ -62,6 +67,16 @@ public:
     // gives one that records instead of sending; an empty factory brings the plain one back.
     using SenderFactory = std::function<std::unique_ptr<changeNetworkConfiguration>()>;
     void setSenderFactory(SenderFactory factory);
+
+    // Asks for the name of a file to save, like QFileDialog::getSaveFileName (parent, caption,
+    // proposed name, filters, the filter chosen); an empty name means the user cancelled.
+    using SaveFileDialog = std::function<QString(QWidget *parent,
+                                                 const QString &caption,
+                                                 const QString &dir,
+                                                 const QString &filter,
+                                                 QString *selectedFilter)>;
+    // Replaced by tests so that no dialog waits for a user; an empty one brings the toolkit's back.
+    void setExportFileDialog(SaveFileDialog dialog);
 
     // Sends the rows of the multi-device dialog (group, serial number, MAC, address, mask,
     // gateway), reports the outcome and rescans.
@@ -107,8 +122,11 @@ public slots:
     void onShowSupportedDev();
     void onShowSettings();
     void onFullScreen();
+    void onCheckForUpdates();
     void onShowNetworksTable();
     void onSaveNetworkList(QList<interfaces_t> list);
+    void onExportList();
+    void onUseSuggestedAddress();
 
 private:
     void showMainPage(int index);
@@ -117,7 +135,7 @@ private:
     void highlightFilterButton(bool highlighted);
     void switchFilterOff();
     void clearDeviceViews();
-    void listDevices(const QList<Device_t> &devices);
+    void listDevices(const QList<Device_t> &devices, const QList<interfaces_t> &interfaces);
     void fillDeviceTable(int count);
     void refreshRowVisibility();
     void refreshScanLock();
@@ -125,6 +143,8 @@ private:
     void lockConfigCells();
     void resetConfigureTable();
     void setConfigValue(int row, const QString &text, bool greyed);
+    void showAddressSuggestion(const Device_t *device);
+    void refreshSuggestionButton();
     void commitConfigEdits();
     QCheckBox *dhcpCheckBox() const;
     void startFirmwareUpdate(const QString &firmwarePath);
@@ -146,9 +166,15 @@ private:
     UrlOpener urlOpener;
     Scanner scanner;
     SenderFactory senderFactory;
+    SaveFileDialog exportFileDialog;
     UpdatePage *updatePageUnit = nullptr;
 
     QList<Device_t> deviceList;
+    QList<QStringList> deviceWarnings;
+    // The interfaces the shown list was found on, for the suggested addresses.
+    QList<interfaces_t> listInterfaces;
+    // The address offered for the device on the configuration page; empty for none.
+    QString suggestedAddress;
     QList<bool> selectedDevices;
     // A scan runs; a scan asked for meanwhile is pending and runs when it has ended.
     bool scanning = false;

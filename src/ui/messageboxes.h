@@ -22,6 +22,10 @@ struct Request
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    // NoButton: the toolkit's choice.
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Rich text may hold hyperlinks, which open in the desktop's browser.
+    Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 // Gets every request instead of a real box and returns the button "pressed".
@@ -36,5 +40,12 @@ QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const
 QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text);
 // The buttons Yes and No; any other way of closing it answers No.
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text);
+// An information box with the buttons Yes and No, No being the default; any other way of closing
+// it answers No.
+QMessageBox::StandardButton
+informationYesNo(QWidget *parent, const QString &title, const QString &text);
+// A critical box with the single button OK whose text is rich text.
+QMessageBox::StandardButton
+criticalRichText(QWidget *parent, const QString &title, const QString &text);
 
 } // namespace MessageBoxes

@@ -5,6 +5,7 @@
 static void registerUiResource()
 {
     Q_INIT_RESOURCE(ui);
+    Q_INIT_RESOURCE(about);
 }
 
 void initUiResources()

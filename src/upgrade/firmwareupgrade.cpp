@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QNetworkSession>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -875,8 +876,21 @@ void firmwareUpgrade::onLantronixTimeoutReset()
     emit signalProcedureCompleted();
 }
 
+// The toolkit registers its bearer session type when a socket first connects; workers that
+// connect for the first time at once race in that registration, and print a warning. It is done
+// once on the starting thread instead.
+static void registerSocketTypesOnce()
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    static const int sessionType = qMetaTypeId<QSharedPointer<QNetworkSession>>();
+    QT_WARNING_POP
+    Q_UNUSED(sessionType)
+}
+
 void startFirmwareUpgrade(firmwareUpgrade *worker, QObject *timerOwner, int timeoutMs)
 {
+    registerSocketTypesOnce();
     auto *timer = new QTimer(timerOwner);
     timer->setSingleShot(true);
     const QPointer<firmwareUpgrade> guarded(worker);

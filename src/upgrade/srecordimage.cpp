@@ -61,17 +61,12 @@ QByteArray withoutLineEnd(QByteArray line)
     return line;
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("SRecord", text);
-}
-
 // Why a record line is not sound; empty when it is.
 QString recordProblem(const QByteArray &line)
 {
     const QByteArray digits = line.mid(2);
     if (digits.size() < 2 || digits.size() % 2 != 0)
-        return tr("odd number of hexadecimal digits");
+        return QCoreApplication::translate("SRecord", "odd number of hexadecimal digits");
     int sum = 0;
     QByteArray bytes;
     bytes.reserve(digits.size() / 2);
@@ -79,20 +74,21 @@ QString recordProblem(const QByteArray &line)
         const int high = hexValue(digits.at(i));
         const int low = hexValue(digits.at(i + 1));
         if (high < 0 || low < 0)
-            return tr("not a hexadecimal digit");
+            return QCoreApplication::translate("SRecord", "not a hexadecimal digit");
         const int value = high * 16 + low;
         bytes.append(char(value));
         sum += value;
     }
     const int count = quint8(bytes.at(0));
     if (count != bytes.size() - 1)
-        return tr("byte count %1 does not match the %2 bytes of the line")
+        return QCoreApplication::translate("SRecord",
+                                           "byte count %1 does not match the %2 bytes of the line")
                 .arg(count)
                 .arg(bytes.size() - 1);
     if (count < addressBytes(line.at(1)) + 1)
-        return tr("record too short for its address");
+        return QCoreApplication::translate("SRecord", "record too short for its address");
     if ((sum & 0xFF) != 0xFF)
-        return tr("checksum error");
+        return QCoreApplication::translate("SRecord", "checksum error");
     return QString();
 }
 
@@ -120,7 +116,9 @@ std::optional<Problem> checkImage(QIODevice &image)
         dataRecords = dataRecords || dataAddressDigits(line.at(1)) > 0;
     }
     if (!dataRecords)
-        return Problem{0, tr("no S1, S2 or S3 record: nothing to program")};
+        return Problem{0,
+                       QCoreApplication::translate("SRecord",
+                                                   "no S1, S2 or S3 record: nothing to program")};
     return std::nullopt;
 }
 

@@ -11,11 +11,6 @@ constexpr int absoluteProgressValues[] = {0, 50, 70, 80, 95, 100};
 
 const char placeholderPath[] = "/...";
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("UpdateQueue", text);
-}
-
 } // namespace
 
 namespace UpdateQueue {
@@ -44,19 +39,22 @@ bool hasQueued(const QList<bool> &flags, int count)
 QString firmwareFileFilter(const QString &code)
 {
     if (isVarnoxDevice(code))
-        return tr("Firmware files (*.hex);;All files (*.*)");
+        return QCoreApplication::translate("UpdateQueue",
+                                           "Firmware files (*.hex);;All files (*.*)");
     if (isPowerSupply(code) && isQuenchDetector(code))
-        return tr("Firmware files (*.flash);;All files (*.*)");
+        return QCoreApplication::translate("UpdateQueue",
+                                           "Firmware files (*.flash);;All files (*.*)");
     if (isPowerSupply(code))
         return defaultFirmwareFileFilter();
     if (isBeamline(code))
-        return tr("Firmware files (*.flash);;All files (*.*)");
-    return tr("All files (*.*)");
+        return QCoreApplication::translate("UpdateQueue",
+                                           "Firmware files (*.flash);;All files (*.*)");
+    return QCoreApplication::translate("UpdateQueue", "All files (*.*)");
 }
 
 QString defaultFirmwareFileFilter()
 {
-    return tr("Firmware files (*.updt);;All files (*.*)");
+    return QCoreApplication::translate("UpdateQueue", "Firmware files (*.updt);;All files (*.*)");
 }
 
 int progressValue(int value, int current)

@@ -99,6 +99,8 @@ private slots:
     void setNetworkRefused();
     void exitStatuses_data();
     void exitStatuses();
+    void scanWarnsOutsideTheSelectedSubnets_data();
+    void scanWarnsOutsideTheSelectedSubnets();
 
 private:
     QJsonArray scanJsonArray(const QStringList &extraArguments = {});
@@ -199,16 +201,17 @@ void tst_Cli::scanCsv()
     bool ok = false;
     const QList<QStringList> records = readCsv(QString::fromUtf8(run.out), &ok);
     QVERIFY(ok);
-    QCOMPARE(records.first(), DeviceFormat::fieldNames());
+    QCOMPARE(records.first(), DeviceFormat::csvFieldNames());
     const QMap<QString, Expected> expected = expectedRecords();
     QCOMPARE(records.size(), 1 + expected.size());
     for (int r = 1; r < records.size(); ++r) {
         const QStringList &record = records.at(r);
-        QCOMPARE(record.size(), DeviceFormat::fieldNames().size());
+        QCOMPARE(record.size(), DeviceFormat::csvFieldNames().size());
         QVERIFY2(expected.contains(record.at(7)), qPrintable(record.at(7)));
         const Expected &wanted = expected.value(record.at(7));
         QCOMPARE(record.mid(0, wanted.fields.size()), wanted.fields);
-        QCOMPARE(record.last(), extraText(wanted.extra));
+        QCOMPARE(record.at(Device_t::textFieldCount), extraText(wanted.extra));
+        QCOMPARE(record.last(), QString()); // no conflict, every instrument on the lab's subnet
     }
 }
 
@@ -648,6 +651,61 @@ void tst_Cli::exitStatuses()
     }
     // Nothing of these reaches the lab.
     QCOMPARE(LabControl::stats().value("broadcastQueries").toObject().value("lab0").toInt(), 0);
+}
+
+// With only lab0 selected, the unicast-only instrument of lab1 is found outside every selected
+// subnet; the instruments of lab0 carry no warning.
+void tst_Cli::scanWarnsOutsideTheSelectedSubnets_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("json") << "json";
+    QTest::newRow("csv") << "csv";
+    QTest::newRow("table") << "table";
+}
+
+void tst_Cli::scanWarnsOutsideTheSelectedSubnets()
+{
+    QFETCH(QString, format);
+    const QString unicastOnly = "10.20.0.30";
+    const CliRun run = runCli({"scan", "--format", format, "--interface", "lab0", "--unicast",
+                               unicastOnly, unicastOnly},
+                              m_config->path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    const QString subnetText = "subnet 10.20.0.0/24";
+
+    if (format == "json") {
+        const QJsonArray devices = QJsonDocument::fromJson(run.out).array();
+        QCOMPARE(devices.size(), 3);
+        for (const QJsonValue &value : devices) {
+            const QJsonObject device = value.toObject();
+            const bool outside = device.value("ipAddress").toString() == unicastOnly;
+            QCOMPARE(device.contains("warnings"), outside);
+            if (!outside)
+                continue;
+            const QJsonArray warnings = device.value("warnings").toArray();
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings.first().toString().contains(subnetText),
+                     qPrintable(warnings.first().toString()));
+        }
+    } else if (format == "csv") {
+        bool ok = false;
+        const QList<QStringList> records = readCsv(run.outText(), &ok);
+        QVERIFY(ok);
+        QCOMPARE(records.size(), 4);
+        for (int r = 1; r < records.size(); ++r) {
+            const bool outside = records.at(r).at(8) == unicastOnly;
+            QCOMPARE(records.at(r).last().contains(subnetText), outside);
+            QCOMPARE(records.at(r).last().isEmpty(), !outside);
+        }
+    } else {
+        const QStringList lines = run.outText().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.filter(unicastOnly + " (!)").size(), 1);
+        QCOMPARE(lines.filter(" (!)").size(), 1);
+        const QStringList notes = lines.filter("(!) " + unicastOnly);
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(subnetText), qPrintable(notes.first()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)

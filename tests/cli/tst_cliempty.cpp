@@ -69,7 +69,7 @@ void tst_CliEmpty::scanFindsNothing()
         bool ok = false;
         const QList<QStringList> records = readCsv(run.outText(), &ok);
         QVERIFY(ok);
-        QCOMPARE(records, QList<QStringList>{DeviceFormat::fieldNames()});
+        QCOMPARE(records, QList<QStringList>{DeviceFormat::csvFieldNames()});
     } else {
         QCOMPARE(run.outText(), QStringLiteral("No instruments found.\n"));
     }

@@ -4,6 +4,7 @@
 
 Q_DECLARE_METATYPE(CliOptions::Result)
 Q_DECLARE_METATYPE(CliOptions::Command)
+Q_DECLARE_METATYPE(CliOptions::Format)
 
 // The command line of lumetra-cli: which command, which values, and a one-line reason for
 // everything that is not a valid command line.
@@ -22,6 +23,8 @@ private slots:
     void setNetworkValueRules();
     void upgradeValues_data();
     void upgradeValues();
+    void upgradeManyValues_data();
+    void upgradeManyValues();
     void commandHelpNamesTheCommand_data();
     void commandHelpNamesTheCommand();
     void exitStatusRule();
@@ -171,7 +174,7 @@ void tst_CliOptions::parse_data()
             << "--ip and --manual exclude each other";
     QTest::newRow("upgrade with neither --ip nor --manual")
             << QStringList{"upgrade", "--file", "ps.updt"} << R::UsageError << C::Upgrade
-            << "--ip or --manual is missing";
+            << "--ip, --scan-code or --manual is missing";
     QTest::newRow("upgrade, code in lower case") << upgrade + QStringList{"--code", "1f80"}
                                                  << R::UsageError << C::Upgrade
                                                  << "--code: '1f80'";
@@ -232,8 +235,70 @@ void tst_CliOptions::parse_data()
     QTest::newRow("upgrade, --unicast with --manual")
             << manual + QStringList{"--unicast", "10.0.0.1", "10.0.0.9"} << R::UsageError
             << C::Upgrade << "--unicast has no use here: --manual upgrades without a scan";
-    QTest::newRow("upgrade, format") << upgrade + QStringList{"--format", "json"}
-                                     << R::UsageError << C::Upgrade << "format";
+    QTest::newRow("upgrade, format xml") << upgrade + QStringList{"--format", "xml"}
+                                         << R::UsageError << C::Upgrade << "--format: 'xml'";
+    QTest::newRow("upgrade, several addresses, jobs, log folder and a format")
+            << upgrade + QStringList{"--ip", "192.168.0.11", "--jobs", "2", "--log-dir", "logs",
+                                     "--format", "csv"}
+            << R::Run << C::Upgrade << "";
+    QTest::newRow("upgrade, an address named twice")
+            << upgrade + QStringList{"--ip", "192.168.0.11", "--ip", "192.168.0.10"}
+            << R::UsageError << C::Upgrade << "--ip: 192.168.0.10 is named more than once";
+    QTest::newRow("upgrade, an address named twice in two spellings")
+            << upgrade + QStringList{"--ip", "192.168.000.010"} << R::UsageError << C::Upgrade
+            << "--ip: 192.168.0.10 is named more than once";
+    QTest::newRow("upgrade, a second address refused")
+            << upgrade + QStringList{"--ip", "224.0.0.1"} << R::Refused << C::Upgrade
+            << "--ip: 224.0.0.1 is a multicast address";
+    QTest::newRow("upgrade, a second address malformed, after a refused one: the usage error")
+            << upgrade + QStringList{"--ip", "224.0.0.1", "--ip", "192.168.0"} << R::UsageError
+            << C::Upgrade << "--ip: '192.168.0'";
+    QTest::newRow("upgrade, driver code with two addresses")
+            << upgrade + QStringList{"--ip", "192.168.0.11", "--code", "4100"} << R::UsageError
+            << C::Upgrade << "--code 4100 is a Varnox driver's, which is upgraded alone";
+    QTest::newRow("upgrade, driver behind its bridge with two addresses")
+            << upgrade + QStringList{"--ip", "192.168.0.11", "--code", "4200"} << R::UsageError
+            << C::Upgrade << "--code 4200 is a Varnox driver's";
+    QTest::newRow("upgrade, driver code with one address")
+            << upgrade + QStringList{"--code", "4100"} << R::Run << C::Upgrade << "";
+    QTest::newRow("upgrade by scan code, with scan options")
+            << QStringList{"upgrade", "--file", "ps.updt", "--scan-code", "1100", "--interface",
+                           "lab0", "--scan-time", "300", "--jobs", "3"}
+            << R::Run << C::Upgrade << "";
+    QTest::newRow("upgrade, --scan-code with --ip")
+            << upgrade + QStringList{"--scan-code", "1100"} << R::UsageError << C::Upgrade
+            << "--ip and --scan-code exclude each other";
+    QTest::newRow("upgrade, --scan-code with --manual")
+            << manual + QStringList{"--scan-code", "1100"} << R::UsageError << C::Upgrade
+            << "--scan-code and --manual exclude each other";
+    QTest::newRow("upgrade, --scan-code in lower case")
+            << QStringList{"upgrade", "--file", "ps.updt", "--scan-code", "1f80"}
+            << R::UsageError << C::Upgrade << "--scan-code: '1f80'";
+    QTest::newRow("upgrade, --scan-code with --code")
+            << QStringList{"upgrade", "--file", "ps.updt", "--scan-code", "1100", "--code",
+                           "1100"}
+            << R::UsageError << C::Upgrade << "--code has no use with --scan-code";
+    QTest::newRow("upgrade, --scan-code twice")
+            << QStringList{"upgrade", "--file", "ps.updt", "--scan-code", "1100", "--scan-code",
+                           "1200"}
+            << R::UsageError << C::Upgrade << "--scan-code is given more than once";
+    QTest::newRow("upgrade, jobs 0") << upgrade + QStringList{"--jobs", "0"} << R::Refused
+                                     << C::Upgrade << "--jobs: 0 lies outside 1 to 50";
+    QTest::newRow("upgrade, jobs 51") << upgrade + QStringList{"--jobs", "51"} << R::Refused
+                                      << C::Upgrade << "--jobs: 51";
+    QTest::newRow("upgrade, jobs 50") << upgrade + QStringList{"--jobs", "50"} << R::Run
+                                      << C::Upgrade << "";
+    QTest::newRow("upgrade, jobs not a number") << upgrade + QStringList{"--jobs", "all"}
+                                                << R::UsageError << C::Upgrade << "'all'";
+    QTest::newRow("upgrade, jobs twice") << upgrade + QStringList{"--jobs", "2", "--jobs", "3"}
+                                         << R::UsageError << C::Upgrade
+                                         << "--jobs is given more than once";
+    QTest::newRow("upgrade, jobs with --manual") << manual + QStringList{"--jobs", "2"}
+                                                 << R::UsageError << C::Upgrade
+                                                 << "--jobs has no use with --manual";
+    QTest::newRow("upgrade, empty log folder") << upgrade + QStringList{"--log-dir="}
+                                               << R::UsageError << C::Upgrade
+                                               << "--log-dir: no folder given";
     QTest::newRow("upgrade, stray argument") << upgrade + QStringList{"now"} << R::UsageError
                                              << C::Upgrade << "'now'";
 }
@@ -486,6 +551,60 @@ void tst_CliOptions::upgradeValues()
     QVERIFY(!options.scanTime.has_value());
 }
 
+void tst_CliOptions::upgradeManyValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QString>("scanCode");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<QString>("logDir");
+    QTest::addColumn<CliOptions::Format>("format");
+    QTest::addColumn<bool>("scansFirst");
+
+    using F = CliOptions::Format;
+    QTest::newRow("defaults: one job, no log files, a table")
+            << QStringList{"--ip", "10.20.0.10"} << QStringList{"10.20.0.10"} << "" << 1 << ""
+            << F::Table << true;
+    QTest::newRow("three addresses in the order given, with a code")
+            << QStringList{"--ip", "10.20.0.12", "--ip", "10.20.0.10", "--ip=10.20.0.11", "--code",
+                           "1100", "--jobs", "3"}
+            << QStringList{"10.20.0.12", "10.20.0.10", "10.20.0.11"} << "" << 3 << "" << F::Table
+            << false;
+    QTest::newRow("by scan code, log files, JSON")
+            << QStringList{"--scan-code", "1F80", "--log-dir", "fw logs", "--format", "json"}
+            << QStringList() << "1F80" << 1 << "fw logs" << F::Json << true;
+    QTest::newRow("manual address: one target")
+            << QStringList{"--manual", "192.168.0.10", "--format", "csv"}
+            << QStringList{"192.168.0.10"} << "" << 1 << "" << F::Csv << false;
+}
+
+void tst_CliOptions::upgradeManyValues()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, targets);
+    QFETCH(QString, scanCode);
+    QFETCH(int, jobs);
+    QFETCH(QString, logDir);
+    QFETCH(CliOptions::Format, format);
+    QFETCH(bool, scansFirst);
+
+    CliOptions options;
+    QCOMPARE(options.parse(QStringList{"lumetra-cli", "upgrade", "--file", "ps.updt"}
+                           + arguments),
+             CliOptions::Result::Run);
+    QStringList parsed;
+    for (const QHostAddress &address : options.targets)
+        parsed << address.toString();
+    QCOMPARE(parsed, targets);
+    QCOMPARE(options.target,
+             targets.isEmpty() ? QHostAddress() : QHostAddress(targets.first()));
+    QCOMPARE(options.scanCode, scanCode);
+    QCOMPARE(options.jobs, jobs);
+    QCOMPARE(options.logDir, logDir);
+    QCOMPARE(options.format, format);
+    QCOMPARE(options.scansFirst(), scansFirst);
+}
+
 void tst_CliOptions::commandHelpNamesTheCommand_data()
 {
     QTest::addColumn<QString>("command");
@@ -503,7 +622,8 @@ void tst_CliOptions::commandHelpNamesTheCommand_data()
                            "00:0A:35:00:00:01"};
     QTest::newRow("upgrade") << "upgrade"
                              << QStringList{"--file", "--ip", "--manual", "--code", "--timeout",
-                                            "--interface", "--unicast", "--scan-time"};
+                                            "--interface", "--unicast", "--scan-time",
+                                            "--scan-code", "--jobs", "--log-dir", "--format"};
 }
 
 void tst_CliOptions::commandHelpNamesTheCommand()

@@ -117,7 +117,7 @@ void tst_CliRunner::errorStatuses_data()
                                                    << 2 << set << "--gateway is missing";
     QTest::newRow("upgrade without an address")
             << QStringList{"upgrade", "--file", "ps.updt"} << true << 2 << upgrade
-            << "--ip or --manual is missing";
+            << "--ip, --scan-code or --manual is missing";
 
     // A value that cannot be read: 2; a readable value that is refused: 1.
     QTest::newRow("mac malformed: 2") << replaced(setNetwork, "--mac", "00:0A:35:00:00:011")
@@ -151,6 +151,16 @@ void tst_CliRunner::errorStatuses_data()
                                                   << "--ip: 224.0.0.1 is a multicast";
     QTest::newRow("upgrade code malformed: 2") << upgradeIp + QStringList{"--code", "1f80"}
                                                << true << 2 << upgrade << "--code: '1f80'";
+    QTest::newRow("upgrade address named twice: 2")
+            << upgradeIp + QStringList{"--ip", "192.168.0.10"} << true << 2 << upgrade
+            << "--ip: 192.168.0.10 is named more than once";
+    QTest::newRow("upgrade driver code with a second address: 2")
+            << upgradeIp + QStringList{"--ip", "192.168.0.11", "--code", "4100"} << true << 2
+            << upgrade << "upgraded alone";
+    QTest::newRow("upgrade jobs out of range: 1") << upgradeIp + QStringList{"--jobs", "0"}
+                                                  << true << 1 << upgrade << "--jobs: 0";
+    QTest::newRow("upgrade jobs not a number: 2") << upgradeIp + QStringList{"--jobs", "x"}
+                                                  << true << 2 << upgrade << "--jobs: 'x'";
     QTest::newRow("upgrade timeout not a number: 2")
             << upgradeIp + QStringList{"--timeout", "2m"} << true << 2 << upgrade << "'2m'";
     QTest::newRow("upgrade timeout out of range: 1")

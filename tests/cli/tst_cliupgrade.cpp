@@ -1,15 +1,24 @@
 #include "clirunner.h"
 #include "fakeinstrument.h"
+#include "interruptnotifier.h"
+#include "upgradeoutput.h"
 #include "upgraderun.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
+#include <csignal>
+#include <memory>
 #include <utility>
+#include <vector>
 
 Q_DECLARE_METATYPE(FakeInstrument::Script)
 
@@ -102,10 +111,21 @@ private slots:
     void scanFindsNothing();
     void fileRefused_data();
     void fileRefused();
+    void severalInstruments_data();
+    void severalInstruments();
+    void refusedBeforeAnythingStarts_data();
+    void refusedBeforeAnythingStarts();
+    void eachInstrumentHasItsOwnTimeOut();
+    void logFiles();
+    void summaryForScripts_data();
+    void summaryForScripts();
+    void progressOfSeveral();
+    void interruptionStopsStarting();
 
 private:
     int run(const QStringList &arguments, bool progress = false,
             const firmwareUpgrade::Timing &timing = quickTiming());
+    int runInterruptible(const QStringList &arguments, InterruptNotifier *notifier);
     bool writeSettings(int updateTimeoutMs);
     QString expand(const QString &line, const QString &ip, const QString &file) const;
 
@@ -277,9 +297,19 @@ void tst_CliUpgrade::upgrade()
 
     QCOMPARE(run(QStringList{"--file", file} + expanded), status);
 
-    // Every message a line of its own, as it came.
-    QVERIFY(m_out.endsWith('\n'));
-    const QStringList output = m_out.left(m_out.size() - 1).split('\n');
+    // Every message a line of its own, as it came, headed by the instrument's address; then the
+    // summary.
+    const UpgradeOutput printed = readUpgradeOutput(m_out);
+    QVERIFY2(printed.wellFormed, qPrintable(m_out));
+    const QStringList output = printed.logOf(ip);
+    QCOMPARE(output.size(), printed.log.size());
+    const int codeAt = arguments.indexOf("--code");
+    QCOMPARE(printed.rows.size(), 1);
+    QCOMPARE(printed.rows.first().address, ip);
+    QCOMPARE(printed.rows.first().code, codeAt >= 0 ? arguments.at(codeAt + 1) : "-");
+    QCOMPARE(printed.rows.first().outcome, status == 0 ? "completed" : "failed");
+    QCOMPARE(printed.closing,
+             status == 0 ? "1 of 1 upgrade completed." : "0 of 1 upgrade completed.");
     if (whole)
         QCOMPARE(output, expected);
     else
@@ -316,9 +346,12 @@ void tst_CliUpgrade::progressOnTheErrorStream()
     QCOMPARE(m_err.count('\n'), 1);
     // The log stays on standard output, whole.
     QVERIFY(!m_out.contains("Upgrading"));
-    QVERIFY(m_out.endsWith("\nFIRMWARE SUCCESSFULLY UPDATED!\n"));
-    QCOMPARE(m_out.count('\n'),
-             (banner() + versionCheck() + powerSupplyUpload() + rebooted).size());
+    const UpgradeOutput printed = readUpgradeOutput(m_out);
+    QVERIFY2(printed.wellFormed, qPrintable(m_out));
+    const QStringList log = printed.logOf(instrument.address());
+    QCOMPARE(log.size(), printed.log.size());
+    QCOMPARE(log.last(), "FIRMWARE SUCCESSFULLY UPDATED!");
+    QCOMPARE(log.size(), (banner() + versionCheck() + powerSupplyUpload() + rebooted).size());
 }
 
 void tst_CliUpgrade::timeOut_data()
@@ -360,7 +393,7 @@ void tst_CliUpgrade::timeOut()
                          + option,
                  false, timing),
              status);
-    const QStringList output = m_out.split('\n');
+    const QStringList output = readUpgradeOutput(m_out).logOf(instrument.address());
     QCOMPARE(output.contains("CRITICAL: update error: Timeout Error!"), status == 1);
     QCOMPARE(output.contains("FIRMWARE SUCCESSFULLY UPDATED!"), status == 0);
 
@@ -424,6 +457,379 @@ void tst_CliUpgrade::fileRefused()
     QCOMPARE(m_interfaceCalls, 0);
     QCOMPARE(instrument.commandConnections(), 0);
     QCOMPARE(instrument.uploadConnections(), 0);
+}
+
+namespace {
+
+// Instruments on loopback addresses of their own, the one at refusing (if any) refusing the
+// installation; their addresses as arguments of --ip.
+struct Fleet
+{
+    std::vector<std::unique_ptr<FakeInstrument>> instruments;
+    QStringList addresses;
+
+    Fleet(int count, int refusing = -1, const FakeInstrument::Script &script = powerSupply())
+    {
+        for (int i = 0; i < count; ++i) {
+            instruments.push_back(std::make_unique<FakeInstrument>(
+                    i == refusing ? powerSupply({"#NAK:flash checksum mismatch\n"}) : script));
+            addresses << instruments.back()->address();
+        }
+    }
+    QStringList arguments() const
+    {
+        QStringList list;
+        for (const QString &address : addresses)
+            list << "--ip" << address;
+        return list;
+    }
+    bool untouched() const
+    {
+        for (const std::unique_ptr<FakeInstrument> &instrument : instruments) {
+            if (instrument->commandConnections() > 0 || instrument->uploadConnections() > 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+QStringList outcomesOf(const UpgradeOutput &output)
+{
+    QStringList outcomes;
+    for (const UpgradeOutput::Row &row : output.rows)
+        outcomes << row.outcome;
+    return outcomes;
+}
+
+} // namespace
+
+int tst_CliUpgrade::runInterruptible(const QStringList &arguments, InterruptNotifier *notifier)
+{
+    QTextStream out(&m_out);
+    QTextStream err(&m_err);
+    CliRunner runner(out, err);
+    runner.setInterfaceSource([this] {
+        ++m_interfaceCalls;
+        return QList<interfaces_t>();
+    });
+    runner.setUpgradeTiming(quickTiming());
+    runner.setInterruptNotifier(notifier);
+    return runner.run(QStringList{"lumetra-cli", "upgrade"} + arguments);
+}
+
+void tst_CliUpgrade::severalInstruments_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("refusing"); // the instrument that refuses the file, -1 for none
+
+    QTest::newRow("two, one job") << 2 << 1 << -1;
+    QTest::newRow("two, three jobs") << 2 << 3 << -1;
+    QTest::newRow("five, one job, the third refuses") << 5 << 1 << 2;
+    QTest::newRow("five, three jobs, the third refuses") << 5 << 3 << 2;
+}
+
+void tst_CliUpgrade::severalInstruments()
+{
+    QFETCH(int, count);
+    QFETCH(int, jobs);
+    QFETCH(int, refusing);
+
+    const Fleet fleet(count, refusing);
+    const int status =
+            run(QStringList{"--file", m_psFile, "--code", "1100", "--jobs", QString::number(jobs)} +
+                fleet.arguments());
+    QCOMPARE(status, refusing < 0 ? 0 : 1);
+
+    const UpgradeOutput output = readUpgradeOutput(m_out);
+    QVERIFY2(output.wellFormed, qPrintable(m_out));
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(output.rows.at(i).address, fleet.addresses.at(i));
+        QCOMPARE(output.rows.at(i).code, QStringLiteral("1100"));
+        expected << (i == refusing ? "failed" : "completed");
+
+        // The whole log of each, whatever came between its lines.
+        const QString ip = fleet.addresses.at(i);
+        QStringList lines = banner() + versionCheck() + powerSupplyUpload();
+        lines += i == refusing ? QStringList{"CRITICAL: update error: flash checksum mismatch",
+                                             "",
+                                             "",
+                                             "ERROR: Unexpected Error"}
+                               : rebooted;
+        for (QString &line : lines)
+            line = expand(line, ip, m_psFile);
+        QCOMPARE(output.logOf(ip), lines);
+        QCOMPARE(fleet.instruments.at(size_t(i))->uploaded(), m_psContent);
+    }
+    QCOMPARE(outcomesOf(output), expected);
+    int logLines = 0;
+    for (const QString &address : fleet.addresses)
+        logLines += output.logOf(address).size();
+    QCOMPARE(logLines, output.log.size());
+
+    if (refusing < 0)
+        QCOMPARE(m_err, QString());
+    else
+        QCOMPARE(m_err,
+                 QStringLiteral("lumetra-cli upgrade: 1 of %1 upgrades did not complete: %2 "
+                                "(failed); the log says why\n")
+                         .arg(count)
+                         .arg(fleet.addresses.at(refusing)));
+    QCOMPARE(m_interfaceCalls, 0);
+}
+
+void tst_CliUpgrade::refusedBeforeAnythingStarts_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "{0}", "{1}": the instruments' addresses
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("an address named twice")
+            << QStringList{"--ip", "{0}", "--ip", "{1}", "--ip", "{0}", "--code", "1100"} << 2
+            << "--ip: {0} is named more than once";
+    QTest::newRow("a driver with another instrument")
+            << QStringList{"--ip", "{0}", "--ip", "{1}", "--code", "4100"} << 2
+            << "--code 4100 is a Varnox driver's, which is upgraded alone: give one --ip";
+    QTest::newRow("jobs out of range")
+            << QStringList{"--ip", "{0}", "--jobs", "51"} << 1 << "--jobs: 51 lies outside 1 to 50";
+    QTest::newRow("a log folder that is a file")
+            << QStringList{"--ip", "{0}", "--ip", "{1}", "--code", "1100", "--log-dir", "{file}"}
+            << 1 << "--log-dir: '{file}' is not a folder and cannot be made one";
+}
+
+void tst_CliUpgrade::refusedBeforeAnythingStarts()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+
+    const Fleet fleet(2);
+    const auto expandAll = [&](QString text) {
+        return text.replace("{0}", fleet.addresses.at(0))
+                .replace("{1}", fleet.addresses.at(1))
+                .replace("{file}", m_psFile);
+    };
+    for (QString &argument : arguments)
+        argument = expandAll(argument);
+    QCOMPARE(run(QStringList{"--file", m_psFile} + arguments), status);
+    QCOMPARE(m_out, QString());
+    QCOMPARE(m_err, "lumetra-cli upgrade: " + expandAll(reason) + "\n");
+    QVERIFY(fleet.untouched());
+    QCOMPARE(m_interfaceCalls, 0);
+}
+
+void tst_CliUpgrade::eachInstrumentHasItsOwnTimeOut()
+{
+    // The first never answers the status query and ends at its time-out; the second, started
+    // after it, has a time-out of its own from its own start and completes.
+    FakeInstrument::Script silent = powerSupply({"#ACK\n"});
+    silent.replies.remove("MST");
+    FakeInstrument first(silent);
+    FakeInstrument second(powerSupply());
+    firmwareUpgrade::Timing timing = quickTiming();
+    timing.commandReplyWaitMs = 1000;
+    timing.commandReplyWaits = 4;
+
+    QCOMPARE(run({"--file",
+                  m_psFile,
+                  "--ip",
+                  first.address(),
+                  "--ip",
+                  second.address(),
+                  "--code",
+                  "1100",
+                  "--timeout",
+                  "1000"},
+                 false,
+                 timing),
+             1);
+    const UpgradeOutput output = readUpgradeOutput(m_out);
+    QVERIFY2(output.wellFormed, qPrintable(m_out));
+    QCOMPARE(outcomesOf(output), QStringList({"timed out", "completed"}));
+    QVERIFY(output.logOf(first.address()).contains("CRITICAL: update error: Timeout Error!"));
+    QCOMPARE(output.logOf(second.address()).last(),
+             QStringLiteral("FIRMWARE SUCCESSFULLY UPDATED!"));
+    QCOMPARE(second.uploaded(), m_psContent);
+    QCOMPARE(m_err,
+             "lumetra-cli upgrade: 1 of 2 upgrades did not complete: " + first.address() +
+                     " (timed out); the log says why\n");
+}
+
+void tst_CliUpgrade::logFiles()
+{
+    // A folder that is made for the run; a file of the same name from an earlier run stays.
+    const Fleet fleet(2, 1);
+    const QString folder = m_dir.filePath("logs/run");
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(run(QStringList{
+                         "--file", m_psFile, "--code", "1100", "--jobs", "2", "--log-dir", folder} +
+                 fleet.arguments()),
+             1);
+    const UpgradeOutput output = readUpgradeOutput(m_out);
+    QVERIFY2(output.wellFormed, qPrintable(m_out));
+
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 2);
+    for (const QString &address : fleet.addresses) {
+        static const QRegularExpression date(
+                QStringLiteral("^\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}$"));
+        const QString prefix = "update_log_" + address + "_";
+        const auto named = std::find_if(files.cbegin(), files.cend(), [&](const QString &name) {
+            return name.startsWith(prefix) && name.endsWith(".txt");
+        });
+        QVERIFY2(named != files.cend(), qPrintable(files.join(' ')));
+        QVERIFY2(
+                date.match(named->mid(prefix.size(), named->size() - prefix.size() - 4)).hasMatch(),
+                qPrintable(*named));
+        // The instrument's own lines without its address, as the window's log would hold them.
+        QFile file(QDir(folder).filePath(*named));
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        QCOMPARE(QString::fromUtf8(file.readAll()), output.logOf(address).join('\n') + '\n');
+    }
+
+    // A second run in the same minute keeps the first run's files.
+    m_out.clear();
+    m_err.clear();
+    QCOMPARE(run(QStringList{"--file",
+                             m_psFile,
+                             "--code",
+                             "1100",
+                             "--log-dir",
+                             folder,
+                             "--ip",
+                             fleet.addresses.at(0)}),
+             0);
+    const QStringList again = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(again.size(), 3);
+    for (const QString &name : files)
+        QVERIFY(again.contains(name));
+}
+
+void tst_CliUpgrade::summaryForScripts_data()
+{
+    QTest::addColumn<QString>("format");
+
+    QTest::newRow("json") << "json";
+    QTest::newRow("csv") << "csv";
+}
+
+void tst_CliUpgrade::summaryForScripts()
+{
+    QFETCH(QString, format);
+
+    const Fleet fleet(2, 0);
+    const QString folder = m_dir.filePath("script logs " + format);
+    QCOMPARE(run(QStringList{"--file",
+                             m_psFile,
+                             "--code",
+                             "1100",
+                             "--format",
+                             format,
+                             "--log-dir",
+                             folder} +
+                 fleet.arguments()),
+             1);
+
+    // The log on standard error, before the one-line reason.
+    QVERIFY(m_err.endsWith("the log says why\n"));
+    const QString log = m_err.left(m_err.lastIndexOf("lumetra-cli upgrade: "));
+    const UpgradeOutput printed = readUpgradeLog(log);
+    QVERIFY2(printed.wellFormed, qPrintable(m_err));
+    QCOMPARE(printed.logOf(fleet.addresses.at(1)).last(),
+             QStringLiteral("FIRMWARE SUCCESSFULLY UPDATED!"));
+
+    // Standard output: the summary alone, in the order given.
+    QList<QStringList> rows;
+    if (format == "json") {
+        QJsonParseError error;
+        const QJsonArray array = QJsonDocument::fromJson(m_out.toUtf8(), &error).array();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        for (const QJsonValue &value : array) {
+            const QJsonObject object = value.toObject();
+            QCOMPARE(object.keys().size(), 5);
+            QVERIFY(object.value("seconds").isDouble());
+            rows << QStringList{object.value("address").toString(),
+                                object.value("code").toString(),
+                                object.value("outcome").toString(),
+                                object.value("logFile").toString()};
+        }
+    } else {
+        QStringList lines = m_out.split("\r\n");
+        QCOMPARE(lines.takeLast(), QString());
+        QCOMPARE(lines.takeFirst(), QStringLiteral("address,code,outcome,seconds,logFile"));
+        for (const QString &line : lines) {
+            const QStringList fields = line.split(',');
+            QCOMPARE(fields.size(), 5);
+            rows << QStringList{fields.at(0), fields.at(1), fields.at(2), fields.at(4)};
+        }
+    }
+    QCOMPARE(rows.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(rows.at(i).mid(0, 3),
+                 QStringList({fleet.addresses.at(i), "1100", i == 0 ? "failed" : "completed"}));
+        QCOMPARE(QFileInfo(rows.at(i).at(3)).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QVERIFY(QFileInfo(rows.at(i).at(3))
+                        .fileName()
+                        .startsWith("update_log_" + fleet.addresses.at(i) + "_"));
+    }
+}
+
+void tst_CliUpgrade::progressOfSeveral()
+{
+    const Fleet fleet(3);
+    QCOMPARE(run(QStringList{"--file", m_psFile, "--code", "1100", "--jobs", "2"} +
+                         fleet.arguments(),
+                 true),
+             0);
+    // One line that the log lines give way to, the count of finished instruments climbing.
+    static const QRegularExpression pattern(
+            QStringLiteral("Upgrading\\.\\.\\. (\\d+)% \\((\\d) of 3 done, (\\d) running\\)"));
+    QList<int> done;
+    int running = 0;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(m_err);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (done.isEmpty() || done.last() != match.captured(2).toInt())
+            done << match.captured(2).toInt();
+        running = std::max(running, match.captured(3).toInt());
+    }
+    QCOMPARE(done, (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(running, 2);
+    QVERIFY2(m_err.endsWith("Upgrading... 100% (3 of 3 done, 0 running)\n"), qPrintable(m_err));
+    QCOMPARE(m_err.count('\n'), 1);
+    QVERIFY(!m_out.contains("Upgrading"));
+}
+
+void tst_CliUpgrade::interruptionStopsStarting()
+{
+    // The first installs for more than a second; Ctrl+C comes while it does.
+    FakeInstrument::Script slow = powerSupply({"$:20\n", "$:40\n", "$:60\n", "$:80\n", "#ACK\n"});
+    slow.installGapMs = 300;
+    const Fleet fleet(3, -1, slow);
+    InterruptNotifier notifier;
+    QTimer::singleShot(400, [] { std::raise(SIGINT); });
+    QCOMPARE(runInterruptible(QStringList{"--file", m_psFile, "--code", "1100"} + fleet.arguments(),
+                              &notifier),
+             1);
+    QVERIFY(!notifier.isArmed());
+
+    const UpgradeOutput output = readUpgradeOutput(m_out);
+    QVERIFY2(output.wellFormed, qPrintable(m_out));
+    QCOMPARE(outcomesOf(output), QStringList({"completed", "not started", "not started"}));
+    QCOMPARE(output.rows.at(1).seconds, QStringLiteral("-"));
+    QCOMPARE(output.logOf(fleet.addresses.at(0)).last(),
+             QStringLiteral("FIRMWARE SUCCESSFULLY UPDATED!"));
+    QVERIFY(output.logOf(fleet.addresses.at(1)).isEmpty());
+    QCOMPARE(m_err.split('\n', Qt::SkipEmptyParts),
+             QStringList({"lumetra-cli upgrade: interrupted: no further upgrade is started; the "
+                          "running ones go on to their end (1 running; Ctrl+C again ends the "
+                          "program at once)",
+                          QStringLiteral("lumetra-cli upgrade: 2 of 3 upgrades did not complete: "
+                                         "%1 (not started), %2 (not started); the log says why")
+                                  .arg(fleet.addresses.at(1), fleet.addresses.at(2))}));
+    QCOMPARE(fleet.instruments.at(1)->commandConnections(), 0);
+    QCOMPARE(fleet.instruments.at(2)->commandConnections(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_CliUpgrade)

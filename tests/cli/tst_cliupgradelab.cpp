@@ -1,6 +1,7 @@
 #include "../upgrade/driverlab.h"
 #include "clirun.h"
 #include "labcontrol.h"
+#include "upgradeoutput.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -183,10 +184,20 @@ void tst_CliUpgradeLab::upgrade()
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, status);
 
-    const QStringList output = run.outText().split('\n');
+    // The log of the one instrument, each line headed by its address, then the summary.
+    const QString address = arguments.at(
+            arguments.indexOf(arguments.contains("--manual") ? "--manual" : "--ip") + 1);
+    const UpgradeOutput printed = readUpgradeOutput(run.outText());
+    const QStringList output = printed.logOf(address);
     QVERIFY2(containsInOrder(output, lines), run.out.constData());
-    if (lines.isEmpty())
+    if (lines.isEmpty()) {
         QCOMPARE(run.out, QByteArray());
+    } else {
+        QVERIFY2(printed.wellFormed, run.out.constData());
+        QCOMPARE(output.size(), printed.log.size());
+        QCOMPARE(printed.rows.size(), 1);
+        QCOMPARE(printed.rows.first().outcome, status == 0 ? "completed" : "failed");
+    }
     if (arguments.contains("--manual"))
         QVERIFY(!output.contains("Try to connect..."));
     // Not a terminal: no progress.
@@ -230,7 +241,10 @@ void tst_CliUpgradeLab::timeOutEndsTheUpgrade()
                               m_config->path());
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
-    const QStringList output = run.outText().split('\n');
+    const UpgradeOutput printed = readUpgradeOutput(run.outText());
+    const QStringList output = printed.logOf("192.168.0.14");
+    QCOMPARE(printed.rows.size(), 1);
+    QCOMPARE(printed.rows.first().outcome, "timed out");
     QVERIFY2(containsInOrder(output, {"Fiwmware uploaded!", "Update Socket Closed!",
                                       "CRITICAL: update error: Timeout Error!"}),
              run.out.constData());
@@ -264,9 +278,10 @@ void tst_CliUpgradeLab::driverAtTheDevicePace()
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
-    QStringList output = run.outText().split('\n');
-    if (!output.isEmpty() && output.last().isEmpty())
-        output.removeLast();
+    const UpgradeOutput printed = readUpgradeOutput(run.outText());
+    QVERIFY2(printed.wellFormed, run.out.constData());
+    const QStringList output = printed.logOf(bridge);
+    QCOMPARE(output.size(), printed.log.size());
     const int start = output.indexOf("Update Varnox Firmware:");
     QVERIFY2(start >= 0, run.out.constData());
     QCOMPARE(output.mid(start), DriverLab::goodRunLines("The 'Control DSP' will be programmed..."));

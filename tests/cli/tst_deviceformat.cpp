@@ -1,5 +1,6 @@
 #include "csvreader.h"
 #include "deviceformat.h"
+#include "textoutput.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,6 +72,8 @@ private slots:
     void extraInfoText();
     void tableForPeople();
     void tableOfNothing();
+    void warnings_data();
+    void warnings();
 };
 
 void tst_DeviceFormat::fieldNamesFollowTheRecord()
@@ -139,15 +142,17 @@ void tst_DeviceFormat::csvCarriesEveryText()
     const QList<QStringList> records = readCsv(DeviceFormat::toCsv(devices), &ok);
     QVERIFY(ok);
     QCOMPARE(records.size(), 1 + devices.size());
-    QCOMPARE(records.first(), DeviceFormat::fieldNames());
+    QCOMPARE(records.first(), DeviceFormat::fieldNames() << "warnings");
     for (int d = 0; d < devices.size(); ++d) {
         const QStringList &record = records.at(1 + d);
-        QCOMPARE(record.size(), Device_t::textFieldCount + 1);
+        QCOMPARE(record.size(), Device_t::textFieldCount + 2);
         for (int i = 0; i < Device_t::textFieldCount; ++i)
             QCOMPARE(record.at(i), devices.at(d).field(i));
-        QCOMPARE(record.last(), DeviceFormat::extraInfoText(devices.at(d)));
+        QCOMPARE(record.at(Device_t::textFieldCount), DeviceFormat::extraInfoText(devices.at(d)));
+        QCOMPARE(record.last(), QString());
     }
-    QCOMPARE(records.at(2).last(), QString::fromUtf8("ALPHA=x,y;NOTE=a=b;ZÜRICH=Grüße;"));
+    QCOMPARE(records.at(2).at(Device_t::textFieldCount),
+             QString::fromUtf8("ALPHA=x,y;NOTE=a=b;ZÜRICH=Grüße;"));
 }
 
 void tst_DeviceFormat::csvOfNothingIsTheHeader()
@@ -155,7 +160,7 @@ void tst_DeviceFormat::csvOfNothingIsTheHeader()
     QCOMPARE(DeviceFormat::toCsv({}),
              QStringLiteral("code,moduleId,group,description,brand,serialNumber,"
                             "firmwareVersion,macAddress,ipAddress,subnetMask,gateway,dhcp,"
-                            "extraInfo\r\n"));
+                            "extraInfo,warnings\r\n"));
 }
 
 void tst_DeviceFormat::extraInfoText_data()
@@ -210,3 +215,58 @@ void tst_DeviceFormat::tableOfNothing()
 
 QTEST_GUILESS_MAIN(tst_DeviceFormat)
 #include "tst_deviceformat.moc"
+
+// Each format with and without warnings: JSON only where there are any, CSV always a last column.
+void tst_DeviceFormat::warnings_data()
+{
+    QTest::addColumn<QList<QStringList>>("warnings");
+    QTest::newRow("none given") << QList<QStringList>{};
+    QTest::newRow("all empty") << QList<QStringList>{{}, {}, {}};
+    QTest::newRow("one on the second")
+            << QList<QStringList>{{}, {"Address conflict: x, \"y\"; z"}, {}};
+    QTest::newRow("two on the first, fewer entries than devices")
+            << QList<QStringList>{{"first, one", "second\nline"}};
+}
+
+void tst_DeviceFormat::warnings()
+{
+    QFETCH(QList<QStringList>, warnings);
+    const auto expectedAt = [&warnings](int d) {
+        return d < warnings.size() ? warnings.at(d) : QStringList();
+    };
+
+    const QJsonArray array = QJsonDocument::fromJson(
+            DeviceFormat::toJson(devices, warnings).toUtf8()).array();
+    QCOMPARE(array.size(), devices.size());
+    for (int d = 0; d < devices.size(); ++d) {
+        const QJsonObject object = array.at(d).toObject();
+        QCOMPARE(object.contains("warnings"), !expectedAt(d).isEmpty());
+        QStringList texts;
+        for (const QJsonValue value : object.value("warnings").toArray())
+            texts << value.toString();
+        QCOMPARE(texts, expectedAt(d));
+        QCOMPARE(object.value("macAddress").toString(), devices.at(d).macAddress);
+    }
+
+    bool ok = false;
+    const QList<QStringList> records = readCsv(DeviceFormat::toCsv(devices, warnings), &ok);
+    QVERIFY(ok);
+    QCOMPARE(records.first().last(), QStringLiteral("warnings"));
+    for (int d = 0; d < devices.size(); ++d) {
+        const QStringList &record = records.at(1 + d);
+        QCOMPARE(record.size(), Device_t::textFieldCount + 2);
+        QCOMPARE(record.at(7), devices.at(d).macAddress);
+        QCOMPARE(record.last(), expectedAt(d).join('\n'));
+    }
+
+    const QString table = DeviceFormat::toTable(devices, warnings);
+    for (int d = 0; d < devices.size(); ++d) {
+        const bool marked = !expectedAt(d).isEmpty();
+        const QString address = devices.at(d).ipAddress;
+        if (address.isEmpty())
+            continue;
+        QCOMPARE(table.contains(address + " (!)"), marked);
+        for (const QString &text : expectedAt(d))
+            QVERIFY2(table.contains(TextOutput::printable(text)), qPrintable(table));
+    }
+}

@@ -17,6 +17,8 @@ private slots:
     void logLines();
     void tableAlignsColumns();
     void tableEscapesControlCharacters();
+    void logLinesWithPrefix_data();
+    void logLinesWithPrefix();
 };
 
 void tst_TextOutput::csvField_data()
@@ -124,6 +126,31 @@ void tst_TextOutput::tableEscapesControlCharacters()
     const QString table = TextOutput::table({"A", "B"}, {{"x\x1b[31my", "line1\nline2"}});
     QCOMPARE(table, QStringLiteral("A           B\n"
                                    "x\\x1b[31my  line1\\x0aline2\n"));
+}
+
+void tst_TextOutput::logLinesWithPrefix_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("lines");
+
+    const QString at = "192.168.0.10: ";
+    QTest::newRow("one line") << "Try to connect..." << at + "Try to connect...\n";
+    QTest::newRow("empty message: the address alone") << "" << at + "\n";
+    QTest::newRow("every line of a message, an empty first one too")
+            << "\nFIRMWARE UPDATE..." << at + "\n" + at + "FIRMWARE UPDATE...\n";
+    QTest::newRow("installation output with CR LF")
+            << "Installing\r\nstep 2\n" << at + "Installing\n" + at + "step 2\n" + at + "\n";
+    QTest::newRow("bare CR escaped, the address stays in front")
+            << "abc\rxy" << at + "abc\\x0dxy\n";
+}
+
+void tst_TextOutput::logLinesWithPrefix()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, lines);
+
+    QCOMPARE(TextOutput::logLines(message, "192.168.0.10: "), lines);
+    QCOMPARE(TextOutput::logLines(message, QString()), TextOutput::logLines(message));
 }
 
 QTEST_GUILESS_MAIN(tst_TextOutput)

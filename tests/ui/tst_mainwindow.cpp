@@ -365,7 +365,7 @@ void tst_MainWindow::menusAndActions()
     const QStringList names = {"menuFile", "menuView", "menuTools", "menuHelp"};
     const QStringList titles = {"File", "View", "Tools", "Help"};
     const QList<QStringList> contents = {
-            {"New Scan", "-", "Quit"},
+            {"New Scan", "Export List...", "-", "Quit"},
             {"Toggle Full Screen", "-", "Apply Filter"},
             {"Check for updates",
              "-",

@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <utility>
+
 namespace {
 
 // Keeps a runaway client from growing the simulator without bound.
@@ -13,12 +15,25 @@ const int HeadLength = 64;
 
 } // namespace
 
+FirmwareRecord::FirmwareRecord(std::shared_ptr<UploadGauge> uploadGauge)
+    : m_uploadGauge(std::move(uploadGauge))
+{}
+
 void FirmwareRecord::Upload::add(const QByteArray &data)
 {
     bytes += data.size();
     sha256.addData(data);
     if (head.size() < HeadLength)
         head += data.left(HeadLength - head.size());
+}
+
+void FirmwareRecord::Upload::close()
+{
+    if (closed)
+        return;
+    closed = true;
+    if (gauge)
+        --gauge->open;
 }
 
 void FirmwareRecord::countCommandConnection()
@@ -39,6 +54,11 @@ std::shared_ptr<FirmwareRecord::Upload> FirmwareRecord::addUpload()
 {
     ++m_uploadConnections;
     auto upload = std::make_shared<Upload>();
+    if (m_uploadGauge) {
+        upload->gauge = m_uploadGauge;
+        upload->order = ++m_uploadGauge->made;
+        m_uploadGauge->atOnce = qMax(m_uploadGauge->atOnce, ++m_uploadGauge->open);
+    }
     if (m_uploads.size() >= MaxRecords)
         ++m_recordsDropped;
     else
@@ -108,6 +128,7 @@ QJsonObject FirmwareRecord::toJson() const
         record.insert(QStringLiteral("sha256"),
                       QString::fromLatin1(upload->sha256.result().toHex()));
         record.insert(QStringLiteral("head"), QString::fromLatin1(upload->head.toHex()));
+        record.insert(QStringLiteral("order"), upload->order);
         uploads.append(record);
     }
     QJsonArray erased;

@@ -14,15 +14,32 @@
 class FirmwareRecord
 {
 public:
-    // One connection to the upload port; its session adds the bytes as they arrive.
+    // The upload connections of the whole lab, shared by every instrument's record: how many
+    // are open now, the most that were open at once and how many were made since the last
+    // reset (the stats reset it).
+    struct UploadGauge
+    {
+        int open = 0;
+        int atOnce = 0;
+        int made = 0;
+    };
+
+    // One connection to the upload port; its session adds the bytes as they arrive and closes
+    // it when the connection ends.
     struct Upload
     {
         qint64 bytes = 0;
         QCryptographicHash sha256{QCryptographicHash::Sha256};
         QByteArray head; // the first bytes, for a look at the file's header
+        int order = 0;   // its place among the lab's upload connections since the last reset
+        std::shared_ptr<UploadGauge> gauge;
+        bool closed = false;
 
         void add(const QByteArray &data);
+        void close();
     };
+
+    explicit FirmwareRecord(std::shared_ptr<UploadGauge> uploadGauge = {});
 
     void countCommandConnection();
     // The command without its line end.
@@ -42,6 +59,7 @@ public:
     int recordsDropped() const { return m_recordsDropped; }
 
 private:
+    std::shared_ptr<UploadGauge> m_uploadGauge;
     QStringList m_commands;
     int m_commandConnections = 0;
     int m_uploadConnections = 0;

@@ -16,7 +16,7 @@ LabStats::LabStats(const LabModel &model)
 {
     // One record per instrument, made once: sessions hold on to them.
     for (int i = 0; i < m_model.instruments().size(); ++i)
-        m_firmware.push_back(std::make_unique<FirmwareRecord>());
+        m_firmware.push_back(std::make_unique<FirmwareRecord>(m_uploadGauge));
     for (const LabBridge &bridge : m_model.bridges())
         m_modules.push_back(bridge.hasModule ? std::make_unique<BridgeModule>(bridge.module)
                                              : nullptr);
@@ -110,6 +110,9 @@ void LabStats::reset()
     m_repliesSent = 0;
     m_sendErrors = 0;
     m_recordsDropped = 0;
+    // Connections still open stay counted: they are open at once with the next ones.
+    m_uploadGauge->atOnce = m_uploadGauge->open;
+    m_uploadGauge->made = 0;
     for (const std::unique_ptr<FirmwareRecord> &record : m_firmware)
         record->reset();
     for (const std::unique_ptr<BridgeModule> &module : m_modules) {
@@ -147,6 +150,8 @@ QJsonObject LabStats::toJson() const
     stats.insert(QStringLiteral("tcpCommands"), m_tcpCommands);
     stats.insert(QStringLiteral("repliesSent"), m_repliesSent);
     stats.insert(QStringLiteral("sendErrors"), m_sendErrors);
+    stats.insert(QStringLiteral("uploadsOpen"), m_uploadGauge->open);
+    stats.insert(QStringLiteral("uploadsAtOnce"), m_uploadGauge->atOnce);
     int dropped = m_recordsDropped;
     for (const std::unique_ptr<FirmwareRecord> &record : m_firmware)
         dropped += record->recordsDropped();

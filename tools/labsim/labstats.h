@@ -58,6 +58,8 @@ private:
     int m_repliesSent = 0;
     int m_sendErrors = 0;
     int m_recordsDropped = 0;
+    std::shared_ptr<FirmwareRecord::UploadGauge> m_uploadGauge =
+            std::make_shared<FirmwareRecord::UploadGauge>();
     std::vector<std::unique_ptr<FirmwareRecord>> m_firmware;
     std::vector<std::unique_ptr<BridgeModule>> m_modules;
 };

@@ -55,6 +55,11 @@ UploadSession::UploadSession(QTcpSocket *socket,
         m_idleTimer->start();
 }
 
+UploadSession::~UploadSession()
+{
+    m_upload->close();
+}
+
 void UploadSession::onReadyRead()
 {
     take(m_socket->readAll());
@@ -76,6 +81,7 @@ void UploadSession::onDisconnected()
 {
     // What the sender wrote before it closed still counts, throttled or not.
     take(m_socket->readAll());
+    m_upload->close();
     deleteLater();
 }
 

@@ -25,6 +25,7 @@ public:
                   const LabFirmware &firmware,
                   std::shared_ptr<FirmwareRecord::Upload> upload,
                   QObject *parent = nullptr);
+    ~UploadSession() override;
 
 private:
     void onReadyRead();
