@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextStream>
 
 namespace {
@@ -176,7 +177,11 @@ void CliUpgrade::start(int index)
     });
     // The worker's signals are queued in the order it sent them, so its end comes after its
     // last log line and its outcome.
-    connect(worker, &QThread::finished, m_owner, [this, index] { finish(index); });
+    // The worker is deleted only after this handler has run (its deletion is queued later).
+    const QPointer<firmwareUpgrade> guarded(worker);
+    connect(worker, &QThread::finished, m_owner, [this, index, guarded] {
+        finish(index, guarded && guarded->updateTimeExpired());
+    });
 
     device.clock.start();
     startFirmwareUpgrade(worker, m_owner, m_timeoutMs);
@@ -193,7 +198,7 @@ void CliUpgrade::start(int index)
     ++m_running;
 }
 
-void CliUpgrade::finish(int index)
+void CliUpgrade::finish(int index, bool timedOut)
 {
     DeviceRun &device = *m_devices.at(size_t(index));
     if (device.finished)
@@ -201,9 +206,6 @@ void CliUpgrade::finish(int index)
     device.finished = true;
     Result &result = m_results[index];
     result.elapsedMs = device.clock.elapsed();
-    // The worker's interruption request is gone with its thread; its update timer started
-    // just after this clock.
-    const bool timedOut = result.elapsedMs >= m_timeoutMs;
     if (device.errors > 0)
         result.outcome = timedOut ? Outcome::TimedOut : Outcome::Failed;
     else if (device.completions > 0)

@@ -77,7 +77,7 @@ private:
 
     void startMore();
     void start(int index);
-    void finish(int index);
+    void finish(int index, bool timedOut);
     void writeLog(int index, const QString &message);
     void openLogFile(int index);
     void showProgress(int index, int value);

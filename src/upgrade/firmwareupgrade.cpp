@@ -888,15 +888,27 @@ static void registerSocketTypesOnce()
     Q_UNUSED(sessionType)
 }
 
+bool firmwareUpgrade::updateTimeExpired() const
+{
+    return updateTimeOver;
+}
+
+void firmwareUpgrade::expireUpdateTime()
+{
+    updateTimeOver = true;
+    requestInterruption();
+}
+
 void startFirmwareUpgrade(firmwareUpgrade *worker, QObject *timerOwner, int timeoutMs)
 {
     registerSocketTypesOnce();
     auto *timer = new QTimer(timerOwner);
     timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
     const QPointer<firmwareUpgrade> guarded(worker);
     QObject::connect(timer, &QTimer::timeout, timer, [guarded] {
         if (guarded && guarded->isRunning())
-            guarded->requestInterruption();
+            guarded->expireUpdateTime();
     });
     QObject::connect(worker, &QThread::finished, timer, &QObject::deleteLater);
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);

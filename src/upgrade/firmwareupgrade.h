@@ -64,6 +64,12 @@ public:
     // also ends when the update time-out has requested the worker's interruption.
     QString sendCommand(QTcpSocket *socket, const QString &command);
 
+    // Whether the update time-out expired while this worker ran; it stays true after the end,
+    // when the thread's own interruption request is gone.
+    bool updateTimeExpired() const;
+    // Called by the update timer: records the expiry and requests the interruption.
+    void expireUpdateTime();
+
 signals:
     void signalPrintMessage(QString message, bool append = true);
     void signalProgressBarUpdate(int value);
@@ -131,10 +137,11 @@ private:
 
     Timing timing;
     std::atomic<bool> quitting{false};
+    std::atomic<bool> updateTimeOver{false};
 };
 
 // Starts a worker whose signals are connected, with its single-shot update timer owned by
 // timerOwner: when the time-out expires while the worker still runs, its interruption is
-// requested. The timer never reaches a worker that is gone; worker and timer are deleted once
+// requested. The timer is precise: the time-out never ends an upgrade early. The timer never reaches a worker that is gone; worker and timer are deleted once
 // the worker has finished.
 void startFirmwareUpgrade(firmwareUpgrade *worker, QObject *timerOwner, int timeoutMs);

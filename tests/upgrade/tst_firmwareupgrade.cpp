@@ -295,6 +295,7 @@ void tst_firmwareUpgrade::emptyFileRefused()
     QVERIFY(run.log.contains(QStringLiteral(
             "CRITICAL: the firmware file is empty, nothing was sent to the device.")));
     QCOMPARE(instrument.uploadConnections(), 0);
+    QVERIFY(!run.timeExpired);
 }
 
 void tst_firmwareUpgrade::timeOutDuringInstallation()
@@ -317,7 +318,9 @@ void tst_firmwareUpgrade::timeOutDuringInstallation()
                              "Update Socket Closed!",
                              "CRITICAL: update error: Timeout Error!",
                              "\nERROR: Unexpected Error"}));
-    // Within the time-out and one installation wait, with a generous margin.
+    // Never before the time-out; within it and one installation wait, with a generous margin.
+    QVERIFY(run.timeExpired);
+    QVERIFY2(run.elapsedMs >= timeoutMs, qPrintable(QString::number(run.elapsedMs)));
     QVERIFY2(run.elapsedMs < timeoutMs + timing.installationWaitMs + 5000,
              qPrintable(QString::number(run.elapsedMs)));
     QCOMPARE(instrument.commands(), (QStringList{"VER", "MST"}));

@@ -19,6 +19,8 @@ struct UpgradeRun
     int errors = 0;
     int completions = 0;
     bool finished = false;
+    // The worker's update time-out expired while it ran.
+    bool timeExpired = false;
     qint64 elapsedMs = 0;
 
     int outcomes() const { return errors + completions; }
@@ -67,7 +69,10 @@ inline UpgradeRun runUpgrade(const QString &firmwarePath,
     QObject::connect(worker, &firmwareUpgrade::signalProcedureCompleted, &owner, [&run] {
         ++run.completions;
     });
-    QObject::connect(worker, &QThread::finished, &owner, [&run] { run.finished = true; });
+    QObject::connect(worker, &QThread::finished, &owner, [&run, worker] {
+        run.finished = true;
+        run.timeExpired = worker->updateTimeExpired();
+    });
     const QPointer<firmwareUpgrade> alive(worker);
     QElapsedTimer elapsed;
     elapsed.start();
