@@ -1,30 +1,40 @@
-// Scan figures on a lab network: devices found and wall times against their floors.
+// Scan figures on a lab network: devices found and each phase's time against its floor.
 //
 //   bench_scan [--short] [--runs N] [--scan-time MS] [--threads N] [--wait MS]
+//              [--unicast FIRST LAST]
 //
-// Runs inside a lab (LUMETRA_LAB_FILE names it). The floor of a scan is its reply window,
-// 80 steps of scanTime / 80 ms, plus the enrichment. Every TCP wait is --wait ms here. A bridge
-// costs at least the waits that must run out (one read for a silent module, two for a driver
-// that ends no line) and at most the waits of its exchange (one for a refusing module, three
-// for one without a driver or a silent one, five for a driver); a trickling driver restarts
-// its read wait with each byte, so it has no bound. With nThreads at a time, the floor is
-// ceil(least waits / nThreads) waits and the bound ceil(bridges / nThreads) times the most
-// waits of one bridge.
+// Runs inside a lab (lumetra-lab run); the lab is read from the simulator, generated entries
+// expanded. Per run it prints the devices found against those of the lab, the reply window
+// against its floor (80 steps of scanTime / 80 ms), the enrichment against ceil(bridges /
+// nThreads) times one reply exchange (the median of a few queries of one driver bridge alone),
+// the time the unicast queries took to write, and the longest time the thread went without
+// processing events during the scan (a 1 ms timer's longest gap), as the window would see it.
+//
+// Labs with silent or broken bridges also get the bounds of their waits: every TCP wait is
+// --wait ms here. A bridge costs at least the waits that must run out (one read for a silent
+// module, two for a driver that ends no line) and at most the waits of its exchange (one for a
+// refusing module, three for one without a driver or a silent one, five for a driver); a
+// trickling driver restarts its read wait with each byte, so it has no bound.
+//
+// Targets: every device found in every run, reply window at most 1.05 times its floor, longest
+// gap at most 50 ms. The exit status is 1 when a device was missed; the times are figures.
 
 #include "client.h"
 #include "interfaces.h"
+#include "labcontrol.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -36,6 +46,8 @@ struct Lab
     int leastWaits = 0;     // summed over the bridges
     int mostWaitsOfOne = 0; // the costliest bridge
     bool trickling = false; // some bridge has no bound
+    bool onlyDrivers = true;
+    Device_t firstDriver; // for the one-exchange figure
 };
 
 struct BridgeWaits
@@ -55,21 +67,23 @@ const BridgeWaits Waits[] = {
         {"refuse", 0, 1},
 };
 
-Lab readLab(const QString &path)
+Lab readLab(const QJsonObject &root)
 {
-    QFile file(path);
     Lab lab;
-    if (!file.open(QIODevice::ReadOnly))
-        return lab;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     lab.instruments = root.value(QStringLiteral("instruments")).toArray().size();
     const QJsonArray bridges = root.value(QStringLiteral("bridges")).toArray();
     lab.bridges = bridges.size();
-    for (const QJsonValue &bridge : bridges) {
-        const QString behaviour = bridge.toObject()
-                                          .value(QStringLiteral("behaviour"))
-                                          .toString(QStringLiteral("driver"));
+    for (const QJsonValue &value : bridges) {
+        const QJsonObject bridge = value.toObject();
+        const QString behaviour =
+                bridge.value(QStringLiteral("behaviour")).toString(QStringLiteral("driver"));
         lab.silentBridges += behaviour == QLatin1String("silent");
+        if (behaviour != QLatin1String("driver"))
+            lab.onlyDrivers = false;
+        else if (lab.firstDriver.ipAddress.isEmpty()) {
+            lab.firstDriver.ipAddress = bridge.value(QStringLiteral("ip")).toString();
+            lab.firstDriver.macAddress = bridge.value(QStringLiteral("mac")).toString();
+        }
         for (const BridgeWaits &waits : Waits) {
             if (behaviour != QLatin1String(waits.behaviour))
                 continue;
@@ -84,31 +98,62 @@ Lab readLab(const QString &path)
 struct Run
 {
     int found = 0;
-    qint64 totalMs = 0;
-    qint64 windowMs = 0;
-    qint64 enrichmentMs = 0;
+    Client::ScanTimes times;
+    qint64 longestGapMs = 0;
 };
 
 Run scanOnce(Client &client, const QList<interfaces_t> &interfaces)
 {
-    QElapsedTimer clock;
-    qint64 windowEnd = 0;
-    int steps = 0;
+    // The window's receiver: it lets events run at every step.
     QObject receiver;
-    QObject::connect(&client, &Client::signalUpdateProgressBar, &receiver, [&](int value) {
-        if (value == 1 && ++steps == 80)
-            windowEnd = clock.elapsed();
+    QObject::connect(&client, &Client::signalUpdateProgressBar, &receiver, [](int) {
         QCoreApplication::processEvents();
     });
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &receiver, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start();
     clock.start();
     const QList<Device_t> devices = client.scan(interfaces);
+    longest = std::max(longest, clock.elapsed() - lastTick);
+    ticker.stop();
+
     Run run;
-    run.totalMs = clock.elapsed();
-    run.windowMs = windowEnd;
-    run.enrichmentMs = run.totalMs - windowEnd;
     run.found = devices.size();
+    run.times = client.lastScanTimes();
+    run.longestGapMs = longest;
     client.clearDevices();
     return run;
+}
+
+// One driver bridge queried alone, the median of a few, in milliseconds.
+double oneExchangeMs(Client &client, const Device_t &bridge)
+{
+    if (bridge.ipAddress.isEmpty())
+        return 0;
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        client.processVarnoxDevices({bridge});
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        client.clearDevices();
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+QByteArray ratio(double value, double floor)
+{
+    return floor > 0 ? QByteArray::number(value / floor, 'f', 3) : "-";
 }
 
 } // namespace
@@ -130,15 +175,24 @@ int main(int argc, char *argv[])
     const QCommandLineOption waitOption(QStringLiteral("wait"),
                                         QStringLiteral("each TCP wait in ms"),
                                         QStringLiteral("MS"), QStringLiteral("1000"));
-    parser.addOptions({shortOption, runsOption, scanTimeOption, threadsOption, waitOption});
+    const QCommandLineOption unicastOption(QStringLiteral("unicast"),
+                                           QStringLiteral("also query FIRST..LAST (give the "
+                                                          "option twice: first, then last)"),
+                                           QStringLiteral("ADDRESS"));
+    parser.addOptions(
+            {shortOption, runsOption, scanTimeOption, threadsOption, waitOption, unicastOption});
     parser.process(app);
 
-    const QString labPath = qEnvironmentVariable("LUMETRA_LAB_FILE");
-    if (labPath.isEmpty()) {
+    if (!LabControl::available()) {
         std::fprintf(stderr, "bench_scan: run it inside a lab (tools/lab/lumetra-lab run)\n");
         return 1;
     }
-    const Lab lab = readLab(labPath);
+    const QJsonObject labJson = LabControl::currentLab();
+    if (labJson.isEmpty()) {
+        std::fprintf(stderr, "bench_scan: the lab's simulator does not answer\n");
+        return 1;
+    }
+    const Lab lab = readLab(labJson);
     const bool quick = parser.isSet(shortOption);
     const int runs = quick ? 1 : std::max(1, parser.value(runsOption).toInt());
     const int wait = quick ? std::min(parser.value(waitOption).toInt(), 200)
@@ -150,45 +204,68 @@ int main(int argc, char *argv[])
     client.waitConnected = wait;
     client.waitWritten = wait;
     client.waitRead = wait;
+    const QStringList unicast = parser.values(unicastOption);
+    if (!unicast.isEmpty()) {
+        if (unicast.size() != 2 || QHostAddress(unicast.at(0)).isNull() ||
+            QHostAddress(unicast.at(1)).isNull()) {
+            std::fprintf(stderr, "bench_scan: --unicast FIRST --unicast LAST\n");
+            return 2;
+        }
+        client.sendUnicast = true;
+        client.startIp = QHostAddress(unicast.at(0));
+        client.endIp = QHostAddress(unicast.at(1));
+    }
     const QList<interfaces_t> interfaces = buildInterfaceList(hostAddressEntries(), {});
 
     const qint64 windowFloor = qint64(client.scanTime / 80) * 80;
     const auto rounds = [&client](int count) {
         return qint64(std::ceil(double(count) / std::max(1, client.nThreads())));
     };
-    const qint64 enrichmentFloor = rounds(lab.leastWaits) * wait;
-    const qint64 enrichmentBound = rounds(lab.bridges) * lab.mostWaitsOfOne * wait;
-    const QByteArray boundText = lab.trickling
-            ? QByteArray("none (a trickling bridge)")
-            : QByteArray::number(enrichmentBound) + " ms";
+    const bool drivers = !lab.firstDriver.ipAddress.isEmpty();
+    const double exchangeMs = drivers ? oneExchangeMs(client, lab.firstDriver) : 0;
+    const double exchangeFloor = drivers ? double(rounds(lab.bridges)) * exchangeMs : 0;
     const int expected = lab.instruments + lab.bridges;
 
-    std::printf("lab: %s\n", qPrintable(labPath));
+    std::printf("lab: %s\n", qPrintable(LabControl::labFilePath()));
     std::printf("instruments %d, bridges %d (silent %d); scanTime %d ms, nThreads %d, "
-                "waits %d ms\n",
+                "waits %d ms; unicast %s\n",
                 lab.instruments, lab.bridges, lab.silentBridges, client.scanTime,
-                client.nThreads(), wait);
-    std::printf("reply window floor %lld ms; enrichment floor %lld ms, bound %s\n",
-                static_cast<long long>(windowFloor), static_cast<long long>(enrichmentFloor),
-                boundText.constData());
-    std::printf("%-4s %9s %8s %10s %11s %10s %12s\n", "run", "found", "scan ms", "window ms",
-                "over floor", "enrich ms", "over floor");
-    // Against a floor of 0 ms no share can be given.
-    const auto over = [](qint64 value, qint64 floor) {
-        return floor ? QByteArray::number(100.0 * double(value - floor) / double(floor), 'f', 1)
-                               + '%'
-                     : QByteArray("-");
-    };
-    bool allFound = true;
+                client.nThreads(), wait,
+                client.sendUnicast ? qPrintable(unicast.join(QLatin1Char('-'))) : "off");
+    std::printf("reply window floor %lld ms\n", static_cast<long long>(windowFloor));
+    if (drivers)
+        std::printf("one reply exchange %.2f ms; enrichment floor ceil(%d / %d) x %.2f = %.1f ms\n",
+                    exchangeMs, lab.bridges, client.nThreads(), exchangeMs, exchangeFloor);
+    if (!lab.onlyDrivers) {
+        const qint64 waitFloor = rounds(lab.leastWaits) * wait;
+        const qint64 waitBound = rounds(lab.bridges) * lab.mostWaitsOfOne * wait;
+        std::printf("waits of the bridges that are no plain driver: at least %lld ms, bound %s\n",
+                    static_cast<long long>(waitFloor),
+                    lab.trickling ? "none (a trickling bridge)"
+                                  : qPrintable(QString::number(waitBound) + QStringLiteral(" ms")));
+    }
+    std::printf("%-4s %11s %9s %7s %9s %7s %8s %9s %7s\n", "run", "found", "window ms", "ratio",
+                "enrich ms", "ratio", "unicast", "send ms", "gap ms");
+    int complete = 0;
+    double worstWindow = 0;
+    qint64 worstGap = 0;
     for (int i = 0; i < runs; ++i) {
         const Run run = scanOnce(client, interfaces);
-        std::printf("%-4d %4d/%-4d %8lld %10lld %11s %10lld %12s\n", i + 1, run.found, expected,
-                    static_cast<long long>(run.totalMs), static_cast<long long>(run.windowMs),
-                    over(run.windowMs, windowFloor).constData(),
-                    static_cast<long long>(run.enrichmentMs),
-                    over(run.enrichmentMs, enrichmentFloor).constData());
-        allFound = allFound && run.found == expected;
+        std::printf("%-4d %5d/%-5d %9lld %7s %9lld %7s %8d %9lld %7lld\n", i + 1, run.found,
+                    expected, static_cast<long long>(run.times.windowMs),
+                    ratio(double(run.times.windowMs), double(windowFloor)).constData(),
+                    static_cast<long long>(run.times.enrichmentMs),
+                    ratio(double(run.times.enrichmentMs), exchangeFloor).constData(),
+                    run.times.unicastSent, static_cast<long long>(run.times.unicastSendMs),
+                    static_cast<long long>(run.longestGapMs));
+        complete += run.found == expected;
+        if (windowFloor > 0)
+            worstWindow = std::max(worstWindow, double(run.times.windowMs) / double(windowFloor));
+        worstGap = std::max(worstGap, run.longestGapMs);
     }
-    std::printf("every device found: %s\n", allFound ? "yes" : "no");
-    return allFound ? 0 : 1;
+    std::printf("every device found in %d of %d runs (target: all)\n", complete, runs);
+    std::printf("reply window at most %.3f x its floor (target: 1.05)\n", worstWindow);
+    std::printf("longest gap without events %lld ms (target: 50)\n",
+                static_cast<long long>(worstGap));
+    return complete == runs ? 0 : 1;
 }

@@ -87,12 +87,17 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
     responders.clear();
     bridges.clear();
 
+    m_lastScanTimes = ScanTimes();
+    QElapsedTimer phase;
+    phase.start();
     const QByteArray query(Discovery::query, Discovery::markerLength);
     if (sendUnicast) {
         const QList<QHostAddress> range = unicastRange(startIp, endIp);
         for (const QHostAddress &address : range)
             unicastSocket->writeDatagram(query, address, Discovery::discoveryPort);
+        m_lastScanTimes.unicastSent = range.size();
     }
+    m_lastScanTimes.unicastSendMs = phase.elapsed();
 
     for (const interfaces_t &interface : interfaces) {
         if (!interface.selected || interface.name.startsWith(QLatin1String("docker"))
@@ -139,6 +144,7 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
         }
         emit signalUpdateProgressBar(1);
     }
+    m_lastScanTimes.windowMs = window.elapsed();
 
     QVector<Device_t> bridgeRecords;
     {
@@ -146,7 +152,9 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
         bridgeRecords = QVector<Device_t>::fromList(bridges.values());
     }
     holdingReplies = true;
+    phase.restart();
     processVarnoxDevices(bridgeRecords);
+    m_lastScanTimes.enrichmentMs = phase.elapsed();
     holdingReplies = false;
 
     removeDuplicates(devices);
@@ -203,15 +211,22 @@ QList<QHostAddress> Client::unicastRange(const QHostAddress &start, const QHostA
     return range;
 }
 
+// One pass with the MACs seen so far: a site of a thousand instruments, each answering the
+// broadcast and the unicast range, must not cost a million comparisons on the window's thread.
 void Client::removeDuplicates(QList<Device_t> &devices)
 {
-    for (int i = 0; i < devices.size(); ++i) {
-        const QString mac = devices.at(i).macAddress;
-        for (int j = devices.size() - 1; j > i; --j) {
-            if (devices.at(j).macAddress == mac)
-                devices.removeAt(j);
+    QSet<QString> seen;
+    seen.reserve(devices.size());
+    QList<Device_t> kept;
+    kept.reserve(devices.size());
+    for (const Device_t &device : qAsConst(devices)) {
+        if (!seen.contains(device.macAddress)) {
+            seen.insert(device.macAddress);
+            kept.append(device);
         }
     }
+    if (kept.size() != devices.size())
+        devices = kept;
 }
 
 // A socket whose reply is held gives no further notification until it is read.

@@ -30,6 +30,16 @@ public:
     QList<Device_t> scan(const QList<interfaces_t> &interfaces);
     void clearDevices();
 
+    // Where the last scan's time went, for measurements.
+    struct ScanTimes
+    {
+        int unicastSent = 0;      // unicast queries written
+        qint64 unicastSendMs = 0; // writing them
+        qint64 windowMs = 0;      // from the reply window's start to the end of its last step
+        qint64 enrichmentMs = 0;  // the bridge queries
+    };
+    ScanTimes lastScanTimes() const { return m_lastScanTimes; }
+
     int nThreads() const { return m_nThreads; }
     // Also sets the maximum thread count of the process-wide worker pool.
     void setNThreads(int count);
@@ -91,6 +101,7 @@ private:
 
     int m_nThreads = 10;
     bool scanning = false;
+    ScanTimes m_lastScanTimes;
     // While the enrichment's tasks append to devices, replies stay in their sockets: they are
     // read once the tasks are done, where the scan's last event processing would read them.
     bool holdingReplies = false;

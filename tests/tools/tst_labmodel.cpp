@@ -3,7 +3,9 @@
 #include "labmodel.h"
 #include "largelab.h"
 
+#include <QHostAddress>
 #include <QJsonDocument>
+#include <QSet>
 #include <QtTest>
 
 namespace {
@@ -35,6 +37,9 @@ private slots:
     void largeLab_data();
     void largeLab();
     void committedLargeLab();
+    void generated_data();
+    void generated();
+    void siteLab();
 };
 
 void TestLabModel::rejects_data()
@@ -122,6 +127,61 @@ void TestLabModel::rejects_data()
             << QByteArray("{" + OneInterface +
                           R"(,"bridges":[{"ip":"192.168.0.50"},{"ip":"192.168.0.50"}]})")
             << "bridges[1].ip";
+
+    // Generated entries.
+    const auto generated = [](const QByteArray &list, const QByteArray &entry) {
+        return QByteArray("{" + OneInterface + ",\"" + list + "\":[" + entry + "]}");
+    };
+    QTest::newRow("count zero") << generated("instruments",
+                                             R"({"count":0,"range":"192.168.0.1-192.168.0.9"})")
+                                << "instruments[0].count: must be a whole number from 1 to 65536";
+    QTest::newRow("count and ip")
+            << generated("instruments",
+                         R"({"count":2,"ip":"192.168.0.2","range":"192.168.0.1-192.168.0.9"})")
+            << "instruments[0].ip: a generated entry takes its addresses from range";
+    QTest::newRow("count and mac")
+            << generated("bridges", R"({"count":2,"mac":"00:20:4A:00:00:01",)"
+                                    R"("range":"192.168.0.1-192.168.0.9"})")
+            << "bridges[0].mac: a generated entry";
+    QTest::newRow("count without range") << generated("instruments", R"({"count":2})")
+                                         << "instruments[0].range: is missing";
+    QTest::newRow("range of one address")
+            << generated("instruments", R"({"count":2,"range":"192.168.0.1"})")
+            << "instruments[0].range: \"192.168.0.1\" is not FIRST-LAST";
+    QTest::newRow("range backwards")
+            << generated("instruments", R"({"count":2,"range":"192.168.0.9-192.168.0.1"})")
+            << "instruments[0].range: \"192.168.0.9-192.168.0.1\" is not FIRST-LAST";
+    QTest::newRow("range too small")
+            << generated("instruments", R"({"count":5,"range":"192.168.0.253-192.168.1.2"})")
+            << "instruments[0].range: holds 4 usable addresses, count asks for 5";
+    QTest::newRow("code and codes")
+            << generated("instruments", R"({"count":2,"range":"192.168.0.1-192.168.0.9",)"
+                                        R"("code":"1100","codes":{"2100":1}})")
+            << "instruments[0].code: give code or codes";
+    QTest::newRow("codes for bridges")
+            << generated("bridges",
+                         R"({"count":2,"range":"192.168.0.1-192.168.0.9","codes":{"2100":1}})")
+            << "bridges[0].codes: is for instruments";
+    QTest::newRow("codes empty")
+            << generated("instruments",
+                         R"({"count":2,"range":"192.168.0.1-192.168.0.9","codes":{}})")
+            << "instruments[0].codes: needs at least one code";
+    QTest::newRow("weight zero")
+            << generated("instruments",
+                         R"({"count":2,"range":"192.168.0.1-192.168.0.9","codes":{"2100":0}})")
+            << "the weight of \"2100\" must be a whole number from 1 to 1000";
+    QTest::newRow("bad code in the mix")
+            << generated("instruments",
+                         R"({"count":2,"range":"192.168.0.1-192.168.0.9","codes":{"21":1}})")
+            << "instruments[0] (1 of 2, 192.168.0.1).code: \"21\" is not four hexadecimal";
+    QTest::newRow("a shared field wrong names the first")
+            << generated("instruments",
+                         R"({"count":3,"range":"192.168.0.7-192.168.0.9","repeat":-1})")
+            << "instruments[0] (1 of 3, 192.168.0.7).repeat";
+    QTest::newRow("generated bridges collide with a plain one")
+            << generated("bridges", R"({"ip":"192.168.0.8"},)"
+                                    R"({"count":3,"range":"192.168.0.7-192.168.0.9"})")
+            << "bridges[1] (2 of 3, 192.168.0.8).ip: 192.168.0.8 already has a listener";
 }
 
 void TestLabModel::rejects()
@@ -650,6 +710,109 @@ void TestLabModel::committedLargeLab()
     QFile committed(QFINDTESTDATA("../../tools/lab/labs/large.json"));
     QVERIFY(committed.open(QIODevice::ReadOnly));
     QCOMPARE(committed.readAll(), largeLabJson());
+}
+
+void TestLabModel::generated_data()
+{
+    QTest::addColumn<QByteArray>("instruments");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QStringList>("codes");
+
+    QTest::newRow("one code, consecutive")
+            << QByteArray(R"({"count":3,"range":"192.168.0.20-192.168.0.99","code":"2180"})")
+            << QStringList{"192.168.0.20", "192.168.0.21", "192.168.0.22"}
+            << QStringList{"2180", "2180", "2180"};
+    QTest::newRow("mix by weight, in the codes' order")
+            << QByteArray(R"({"count":7,"range":"192.168.0.1-192.168.0.99",)"
+                          R"("codes":{"2100":1,"1100":2}})")
+            << QStringList{"192.168.0.1", "192.168.0.2", "192.168.0.3", "192.168.0.4",
+                           "192.168.0.5", "192.168.0.6", "192.168.0.7"}
+            << QStringList{"1100", "1100", "2100", "1100", "1100", "2100", "1100"};
+    // The instrument net 192.168.0.0/24 ends at .255; 192.168.1.1 is the host, .254 the
+    // simulator on the /23 beyond it.
+    QTest::newRow("network, broadcast and the lab's own addresses skipped")
+            << QByteArray(R"({"count":4,"range":"192.168.0.254-192.168.1.3"})")
+            << QStringList{"192.168.0.254", "192.168.1.0", "192.168.1.2", "192.168.1.3"}
+            << QStringList{"1100", "1100", "1100", "1100"};
+    QTest::newRow("plain entries around, in their order")
+            << QByteArray(R"({"ip":"192.168.0.9","code":"3100"},)"
+                          R"({"count":2,"range":"192.168.0.0-192.168.0.3","code":"1400"},)"
+                          R"({"ip":"192.168.0.2","code":"6100"})")
+            << QStringList{"192.168.0.9", "192.168.0.1", "192.168.0.2", "192.168.0.2"}
+            << QStringList{"3100", "1400", "1400", "6100"};
+}
+
+void TestLabModel::generated()
+{
+    QFETCH(QByteArray, instruments);
+    QFETCH(QStringList, addresses);
+    QFETCH(QStringList, codes);
+
+    LabModel model;
+    QString error;
+    QVERIFY2(model.loadJson("{" + OneInterface + R"(,"instruments":[)" + instruments +
+                                    R"(],"bridges":[{"count":2,"range":"192.168.0.200-)"
+                                    R"(192.168.0.255","behaviour":"nodriver"}]})",
+                            &error),
+             qPrintable(error));
+    QStringList gotAddresses;
+    QStringList gotCodes;
+    QSet<QByteArray> macs;
+    for (const LabInstrument &instrument : model.instruments()) {
+        gotAddresses << QHostAddress(instrument.ip).toString();
+        gotCodes << instrument.code;
+        macs.insert(instrument.mac);
+        // The shared fields and the defaults hold for each.
+        QCOMPARE(instrument.interfaceIndex, 0);
+        QCOMPARE(instrument.mask, 0xFFFFFF00u);
+    }
+    QCOMPARE(gotAddresses, addresses);
+    QCOMPARE(gotCodes, codes);
+    // Each MAC is made from its address.
+    QCOMPARE(macs.size(), QSet<QString>(addresses.begin(), addresses.end()).size());
+
+    QCOMPARE(model.bridges().size(), 2);
+    QCOMPARE(QHostAddress(model.bridges().at(1).ip).toString(), "192.168.0.201");
+    QCOMPARE(model.bridges().at(1).behaviour, BridgeBehaviour::NoDriver);
+    QVERIFY(model.bridges().at(0).mac != model.bridges().at(1).mac);
+}
+
+void TestLabModel::siteLab()
+{
+    // The committed site: 250 instruments and 50 driver bridges on each of four interfaces,
+    // every address and MAC once, lab0's instruments on all four blocks of its /22.
+    LabModel model;
+    QString error;
+    QVERIFY2(model.loadFile(QFINDTESTDATA("../../tools/lab/labs/site.json"), &error),
+             qPrintable(error));
+    QCOMPARE(model.interfaces().size(), 4);
+    QCOMPARE(model.instruments().size(), 1000);
+    QCOMPARE(model.bridges().size(), 200);
+    QMap<QString, int> instruments;
+    QMap<QString, int> bridges;
+    QSet<quint32> addresses;
+    QSet<QByteArray> macs;
+    QSet<quint32> lab0Blocks;
+    for (const LabInstrument &instrument : model.instruments()) {
+        ++instruments[model.interfaceName(instrument.interfaceIndex)];
+        addresses.insert(instrument.ip);
+        macs.insert(instrument.mac);
+        if (instrument.interfaceIndex == 0)
+            lab0Blocks.insert(instrument.ip & 0xFFFFFF00u);
+    }
+    for (const LabBridge &bridge : model.bridges()) {
+        ++bridges[model.interfaceName(bridge.interfaceIndex)];
+        QCOMPARE(bridge.behaviour, BridgeBehaviour::Driver);
+        addresses.insert(bridge.ip);
+        macs.insert(bridge.mac);
+    }
+    for (const char *name : {"lab0", "lab1", "lab2", "lab3"}) {
+        QCOMPARE(instruments.value(name), 250);
+        QCOMPARE(bridges.value(name), 50);
+    }
+    QCOMPARE(addresses.size(), 1200);
+    QCOMPARE(macs.size(), 1200);
+    QCOMPARE(lab0Blocks.size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestLabModel)

@@ -509,6 +509,139 @@ bool dhcpOfText(const QString &text, bool fallback)
     return lines.at(DhcpLine).trimmed() == QLatin1String("1");
 }
 
+// How many entries one generated entry may stand for.
+const int MaxGenerated = 65536;
+
+struct LabEntry
+{
+    QString path;
+    QJsonObject object;
+};
+
+// The usable host addresses of an interface around one address: not the network or broadcast
+// address of its instrumentNet (when that holds the address, else of its subnet), nor the
+// host's or the simulator's own address.
+bool usableAddress(const LabInterface &lab, quint32 address)
+{
+    const bool inNet = lab.hasInstrumentNet &&
+                       Ipv4::contains(lab.instrumentNet, lab.instrumentPrefix, address);
+    const quint32 mask = Ipv4::prefixMask(inNet ? lab.instrumentPrefix : lab.prefixLength);
+    const quint32 host = address & ~mask;
+    return host != 0 && host != ~mask && address != lab.address && address != lab.simAddress;
+}
+
+// An entry with "count" stands for that many instruments (or bridges) at the first usable
+// addresses of its "range", every other field shared; an instrument entry's "codes" mixes
+// their codes. The rest of the entries are taken as they stand, in their order.
+bool expandEntries(const QJsonArray &entries,
+                   const QString &listName,
+                   bool instruments,
+                   const QVector<LabInterface> &interfaces,
+                   QVector<LabEntry> *out,
+                   QString *error)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString path = QStringLiteral("%1[%2]").arg(listName).arg(i);
+        if (!entries.at(i).isObject()) {
+            *error = path + QStringLiteral(": must be an object");
+            return false;
+        }
+        const QJsonObject entry = entries.at(i).toObject();
+        if (!entry.contains(QStringLiteral("count"))) {
+            out->append({path, entry});
+            continue;
+        }
+        FieldReader reader(entry, path, error);
+        const int count = reader.integer(QStringLiteral("count"), 0, 1, MaxGenerated);
+        for (const QString &key : {QStringLiteral("ip"), QStringLiteral("mac")}) {
+            if (reader.has(key))
+                reader.fail(key,
+                            QStringLiteral("a generated entry takes its addresses from range "
+                                           "and its MACs from them"));
+        }
+        const QString range = reader.string(QStringLiteral("range"));
+        if (reader.ok() && !reader.has(QStringLiteral("range")))
+            reader.fail(QStringLiteral("range"), QStringLiteral("is missing"));
+        const QStringList ends = range.split(QLatin1Char('-'));
+        quint32 first = 0;
+        quint32 last = 0;
+        if (reader.ok() &&
+            (ends.size() != 2 || !Ipv4::parseAddress(ends.at(0).trimmed(), &first) ||
+             !Ipv4::parseAddress(ends.at(1).trimmed(), &last) || first > last))
+            reader.fail(QStringLiteral("range"),
+                        QStringLiteral("\"%1\" is not FIRST-LAST, such as "
+                                       "192.168.0.10-192.168.3.250")
+                                .arg(range));
+
+        // The codes in turn, each as many times in a row as its weight.
+        QStringList codes;
+        if (!instruments && reader.has(QStringLiteral("codes")))
+            reader.fail(QStringLiteral("codes"), QStringLiteral("is for instruments"));
+        if (reader.has(QStringLiteral("codes"))) {
+            if (reader.has(QStringLiteral("code")))
+                reader.fail(QStringLiteral("code"), QStringLiteral("give code or codes"));
+            const QJsonObject mix = reader.object(QStringLiteral("codes"));
+            if (reader.ok() && mix.isEmpty())
+                reader.fail(QStringLiteral("codes"),
+                            QStringLiteral("needs at least one code and its weight"));
+            for (auto it = mix.constBegin(); reader.ok() && it != mix.constEnd(); ++it) {
+                const double weight = it.value().toDouble();
+                if (!it.value().isDouble() || weight < 1 || weight > 1000 ||
+                    weight != std::trunc(weight)) {
+                    reader.fail(QStringLiteral("codes"),
+                                QStringLiteral("the weight of \"%1\" must be a whole number "
+                                               "from 1 to 1000")
+                                        .arg(it.key()));
+                    break;
+                }
+                for (int n = 0; n < int(weight); ++n)
+                    codes << it.key();
+            }
+        }
+        if (!reader.ok())
+            return false;
+
+        int lab = -1;
+        if (reader.has(QStringLiteral("interface"))) {
+            const QString name = reader.string(QStringLiteral("interface"));
+            for (int k = 0; k < interfaces.size(); ++k) {
+                if (interfaces.at(k).name == name)
+                    lab = k;
+            }
+        } else {
+            lab = interfaceFor(interfaces, first);
+        }
+        QJsonObject shared = entry;
+        for (const QString &key : {QStringLiteral("count"), QStringLiteral("range"),
+                                   QStringLiteral("codes"), QStringLiteral("comment")})
+            shared.remove(key);
+        int made = 0;
+        for (quint64 address = first; address <= last && made < count; ++address) {
+            // An unknown interface is reported by the entries' own check.
+            if (lab >= 0 && !usableAddress(interfaces.at(lab), quint32(address)))
+                continue;
+            QJsonObject object = shared;
+            object.insert(QStringLiteral("ip"), Ipv4::toString(quint32(address)));
+            if (!codes.isEmpty())
+                object.insert(QStringLiteral("code"), codes.at(made % codes.size()));
+            ++made;
+            out->append({QStringLiteral("%1 (%2 of %3, %4)")
+                                 .arg(path)
+                                 .arg(made)
+                                 .arg(count)
+                                 .arg(Ipv4::toString(quint32(address))),
+                         object});
+        }
+        if (made < count) {
+            *error = path + QStringLiteral(".range: holds %1 usable addresses, count asks for %2")
+                                    .arg(made)
+                                    .arg(count);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool LabModel::loadFile(const QString &path, QString *error)
@@ -651,13 +784,16 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
     QSet<quint32> listening;
     QSet<quint32> firmwareAddresses;
     QSet<quint32> moduleAddresses;
-    for (int i = 0; i < instruments.size(); ++i) {
-        const QString path = QStringLiteral("instruments[%1]").arg(i);
-        if (!instruments.at(i).isObject()) {
-            *error = path + QStringLiteral(": must be an object");
-            return false;
-        }
-        FieldReader reader(instruments.at(i).toObject(), path, error);
+    QVector<LabEntry> instrumentEntries;
+    QVector<LabEntry> bridgeEntries;
+    if (!expandEntries(instruments, QStringLiteral("instruments"), true, m_interfaces,
+                       &instrumentEntries, error) ||
+        !expandEntries(bridges, QStringLiteral("bridges"), false, m_interfaces, &bridgeEntries,
+                       error))
+        return false;
+    for (const LabEntry &entry : qAsConst(instrumentEntries)) {
+        const QString &path = entry.path;
+        FieldReader reader(entry.object, path, error);
         reader.allowOnly({QStringLiteral("interface"),
                           QStringLiteral("ip"),
                           QStringLiteral("reply"),
@@ -779,13 +915,9 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
         m_instruments.append(device);
     }
 
-    for (int i = 0; i < bridges.size(); ++i) {
-        const QString path = QStringLiteral("bridges[%1]").arg(i);
-        if (!bridges.at(i).isObject()) {
-            *error = path + QStringLiteral(": must be an object");
-            return false;
-        }
-        FieldReader reader(bridges.at(i).toObject(), path, error);
+    for (const LabEntry &entry : qAsConst(bridgeEntries)) {
+        const QString &path = entry.path;
+        FieldReader reader(entry.object, path, error);
         reader.allowOnly({QStringLiteral("interface"),
                           QStringLiteral("ip"),
                           QStringLiteral("mac"),
