@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTcpSocket>
@@ -86,6 +87,8 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
     devices.clear();
     responders.clear();
     bridges.clear();
+    answeredOnByMac.clear();
+    scanInterfaces = interfaces;
 
     m_lastScanTimes = ScanTimes();
     QElapsedTimer phase;
@@ -266,13 +269,15 @@ void Client::readReplies(QUdpSocket *socket)
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram(Discovery::datagramLimit);
         if (socket == listener || broadcastSenders.contains(socket)) {
-            handleListenerReply(datagram.data(), false);
+            handleListenerReply(datagram.data(), false, arrivalInterface(socket, datagram));
             continue;
         }
         const std::optional<Device_t> bridge = handleBridgeReply(datagram.data(),
                                                                  datagram.senderAddress());
         if (!bridge)
             continue;
+        // The driver's record behind the bridge carries the bridge's MAC in capitals.
+        noteAnsweredOn(bridge->macAddress.toUpper(), arrivalInterface(socket, datagram));
         QMutexLocker locker(&bridgesMutex);
         if (!bridges.contains(bridge->macAddress))
             bridges.insert(bridge->macAddress, *bridge);
@@ -295,20 +300,50 @@ void Client::readUnicastReplies()
         if (responders.contains(senderText))
             continue;
         responders.insert(senderText);
-        handleListenerReply(datagram.data(), true);
+        handleListenerReply(datagram.data(), true, arrivalInterface(unicastSocket, datagram));
     }
 }
 
-void Client::handleListenerReply(const QByteArray &datagram, bool unicast)
+void Client::handleListenerReply(const QByteArray &datagram, bool unicast, const QString &via)
 {
     if (hasMarker(datagram, Discovery::devReplyMarker)) {
         devices.append(parseDevRecord(datagram));
+        noteAnsweredOn(devices.constLast().macAddress, via);
     } else if (hasMarker(datagram, Discovery::ms2ReplyMarker)) {
         const std::optional<Device_t> device = parseMs2Record(
                 unicast ? ms2UnicastText(datagram) : ms2ListenerText(datagram));
-        if (device)
+        if (device) {
             devices.append(*device);
+            noteAnsweredOn(device->macAddress, via);
+        }
     }
+}
+
+QString Client::arrivalInterface(const QUdpSocket *socket, const QNetworkDatagram &datagram) const
+{
+    if (socket != listener && socket != unicastSocket)
+        return socket->localAddress().toString();
+    const QHostAddress destination = datagram.destinationAddress();
+    for (const interfaces_t &interface : scanInterfaces) {
+        if (!destination.isNull() && QHostAddress(interface.ip).isEqual(destination))
+            return interface.ip;
+    }
+    // A broadcast names no interface address; the link it came in on does.
+    const QString link = datagram.interfaceIndex() > 0
+            ? QNetworkInterface::interfaceNameFromIndex(int(datagram.interfaceIndex()))
+            : QString();
+    for (const interfaces_t &interface : scanInterfaces) {
+        if (!link.isEmpty() && interface.name == link && interface.selected)
+            return interface.ip;
+    }
+    return {};
+}
+
+// The first interface that can be told counts: the duplicates' removal keeps the first record.
+void Client::noteAnsweredOn(const QString &mac, const QString &via)
+{
+    if (!via.isEmpty() && !answeredOnByMac.contains(mac))
+        answeredOnByMac.insert(mac, via);
 }
 
 // A future's waitForFinished() runs a task that is still queued on the waiting thread, beside the

@@ -3,6 +3,7 @@
 #include "device.h"
 #include "interfaces.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
@@ -12,6 +13,7 @@
 #include <QVector>
 
 QT_BEGIN_NAMESPACE
+class QNetworkDatagram;
 class QTcpSocket;
 class QUdpSocket;
 QT_END_NAMESPACE
@@ -39,6 +41,10 @@ public:
         qint64 enrichmentMs = 0;  // the bridge queries
     };
     ScanTimes lastScanTimes() const { return m_lastScanTimes; }
+
+    // The address of this computer's interface on which the last scan heard the record with
+    // that MAC first: an interface address of the scan's list, empty when it cannot be told.
+    QString answeredOn(const QString &mac) const { return answeredOnByMac.value(mac); }
 
     int nThreads() const { return m_nThreads; }
     // Also sets the maximum thread count of the process-wide worker pool.
@@ -94,7 +100,11 @@ private:
     void readHeldReplies();
     void readReplies(QUdpSocket *socket);
     void readUnicastReplies();
-    void handleListenerReply(const QByteArray &datagram, bool unicast);
+    void handleListenerReply(const QByteArray &datagram, bool unicast, const QString &via);
+    // Which interface a datagram came in on: the socket's own address for a socket bound to
+    // one, else the interface that the datagram's destination or arrival link names.
+    QString arrivalInterface(const QUdpSocket *socket, const QNetworkDatagram &datagram) const;
+    void noteAnsweredOn(const QString &mac, const QString &via);
     void queryBridgeDevice(const QString &ip, const QString &mac, const BridgeWaits &waits);
     void appendDevice(const Device_t &device);
     void tearDownSockets();
@@ -117,4 +127,6 @@ private:
     QMutex bridgesMutex;
     QMap<QString, Device_t> bridges; //!< guarded by bridgesMutex
     QSet<QString> responders;        //!< sender addresses already handled on unicastSocket
+    QList<interfaces_t> scanInterfaces;       //!< the running or last scan's list
+    QHash<QString, QString> answeredOnByMac; //!< read on this object's thread only
 };

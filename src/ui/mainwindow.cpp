@@ -534,6 +534,12 @@ void MainWindow::onScanDevices()
         const QList<interfaces_t> interfaces = networkInterfaces->interfaceList;
         const QList<Device_t> found = scanner(interfaces);
         client->clearDevices();
+        // Before the list: listing it may select a row and offer its suggestion.
+        for (const Device_t &device : found) {
+            const QString via = client->answeredOn(device.macAddress);
+            if (!via.isEmpty())
+                answeredOn.insert(device.macAddress, via);
+        }
         listDevices(found, interfaces);
     } while (rescanPending);
 
@@ -557,6 +563,7 @@ void MainWindow::clearDeviceViews()
 {
     deviceList.clear();
     deviceWarnings.clear();
+    answeredOn.clear();
     ui->actionExport_List->setEnabled(false);
     ui->tableInfo->setRowCount(0);
     resetConfigureTable();
@@ -964,7 +971,8 @@ void MainWindow::showAddressSuggestion(const Device_t *device)
 {
     suggestedAddress.clear();
     if (device)
-        suggestedAddress = DeviceWarnings::suggestedAddress(*device, deviceList, listInterfaces);
+        suggestedAddress = DeviceWarnings::suggestedAddress(
+                *device, deviceList, listInterfaces, answeredOn.value(device->macAddress));
     const bool offered = !suggestedAddress.isEmpty();
     ui->labelSuggestedAddress->setText(
             offered ? tr("Free address on this computer's subnet: %1").arg(suggestedAddress)

@@ -4,6 +4,7 @@
 #include "device.h"
 #include "interfaces.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -175,6 +176,8 @@ private:
     QList<interfaces_t> listInterfaces;
     // The address offered for the device on the configuration page; empty for none.
     QString suggestedAddress;
+    // For each listed MAC, the interface address its reply came in on (from the scan engine).
+    QHash<QString, QString> answeredOn;
     QList<bool> selectedDevices;
     // A scan runs; a scan asked for meanwhile is pending and runs when it has ended.
     bool scanning = false;
