@@ -176,8 +176,7 @@ void CliUpgrade::start(int index)
         ++m_devices[size_t(index)]->completions;
     });
     // The worker's signals are queued in the order it sent them, so its end comes after its
-    // last log line and its outcome.
-    // The worker is deleted only after this handler has run (its deletion is queued later).
+    // last log line and its outcome. Its deletion is queued after this handler.
     const QPointer<firmwareUpgrade> guarded(worker);
     connect(worker, &QThread::finished, m_owner, [this, index, guarded] {
         finish(index, guarded && guarded->updateTimeExpired());

@@ -88,6 +88,7 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
     responders.clear();
     bridges.clear();
     answeredOnByMac.clear();
+    linkNames.clear();
     scanInterfaces = interfaces;
 
     m_lastScanTimes = ScanTimes();
@@ -328,10 +329,12 @@ QString Client::arrivalInterface(const QUdpSocket *socket, const QNetworkDatagra
         if (!destination.isNull() && QHostAddress(interface.ip).isEqual(destination))
             return interface.ip;
     }
-    // A broadcast names no interface address; the link it came in on does.
-    const QString link = datagram.interfaceIndex() > 0
-            ? QNetworkInterface::interfaceNameFromIndex(int(datagram.interfaceIndex()))
-            : QString();
+    // A broadcast names no interface address; the link it came in on does. Looking a link up
+    // may list every interface of the system, so each is looked up once a scan.
+    const uint index = datagram.interfaceIndex();
+    if (index > 0 && !linkNames.contains(index))
+        linkNames.insert(index, QNetworkInterface::interfaceNameFromIndex(int(index)));
+    const QString link = linkNames.value(index);
     for (const interfaces_t &interface : scanInterfaces) {
         if (!link.isEmpty() && interface.name == link && interface.selected)
             return interface.ip;

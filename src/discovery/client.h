@@ -129,4 +129,5 @@ private:
     QSet<QString> responders;        //!< sender addresses already handled on unicastSocket
     QList<interfaces_t> scanInterfaces;       //!< the running or last scan's list
     QHash<QString, QString> answeredOnByMac; //!< read on this object's thread only
+    mutable QHash<uint, QString> linkNames;  //!< interface index → name, for one scan
 };

@@ -142,6 +142,6 @@ private:
 
 // Starts a worker whose signals are connected, with its single-shot update timer owned by
 // timerOwner: when the time-out expires while the worker still runs, its interruption is
-// requested. The timer is precise: the time-out never ends an upgrade early. The timer never reaches a worker that is gone; worker and timer are deleted once
-// the worker has finished.
+// requested. The timer is precise, so the time-out never ends an upgrade early, and it never
+// reaches a worker that is gone; worker and timer are deleted once the worker has finished.
 void startFirmwareUpgrade(firmwareUpgrade *worker, QObject *timerOwner, int timeoutMs);

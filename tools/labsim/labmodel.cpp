@@ -518,9 +518,9 @@ struct LabEntry
     QJsonObject object;
 };
 
-// The usable host addresses of an interface around one address: not the network or broadcast
-// address of its instrumentNet (when that holds the address, else of its subnet), nor the
-// host's or the simulator's own address.
+// Whether a generated entry may take the address on that interface: not the network or
+// broadcast address of its instrumentNet (when that holds the address, else of its subnet), nor
+// the host's or the simulator's own address.
 bool usableAddress(const LabInterface &lab, quint32 address)
 {
     const bool inNet = lab.hasInstrumentNet &&
