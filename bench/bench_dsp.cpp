@@ -33,8 +33,8 @@
 #include "../tests/upgrade/driverlab.h"
 #include "labcontrol.h"
 
-#include "device.h"
-#include "firmwareupgrade.h"
+#include "discovery/device.h"
+#include "upgrade/firmwareupgrade.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -19,8 +19,8 @@
 // Targets: every device found in every run, reply window at most 1.05 times its floor, longest
 // gap at most 50 ms. The exit status is 1 when a device was missed; the times are figures.
 
-#include "client.h"
-#include "interfaces.h"
+#include "discovery/client.h"
+#include "discovery/interfaces.h"
 #include "labcontrol.h"
 
 #include <QCommandLineParser>

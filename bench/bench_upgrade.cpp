@@ -30,9 +30,9 @@
 // apply). Exit 1 when a run did not work: a failure outcome, a time-out, bytes or lines that
 // differ. A missed target is reported as "target missed"; timing never fails the run.
 
-#include "device.h"
-#include "firmwareupgrade.h"
-#include "upgradeprotocol.h"
+#include "discovery/device.h"
+#include "upgrade/firmwareupgrade.h"
+#include "upgrade/upgradeprotocol.h"
 
 #include <QByteArray>
 #include <QCommandLineParser>

@@ -2,8 +2,8 @@
 
 #include "fuzzsupport.h"
 
-#include "devicecodec.h"
-#include "discoveryprotocol.h"
+#include "discovery/devicecodec.h"
+#include "discovery/discoveryprotocol.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

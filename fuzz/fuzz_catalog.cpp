@@ -2,8 +2,8 @@
 
 #include "fuzzsupport.h"
 
-#include "catalog.h"
-#include "device.h"
+#include "discovery/catalog.h"
+#include "discovery/device.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -3,7 +3,7 @@
 
 #include "fuzzsupport.h"
 
-#include "clioptions.h"
+#include "cli/clioptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

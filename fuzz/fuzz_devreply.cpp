@@ -2,9 +2,9 @@
 
 #include "fuzzsupport.h"
 
-#include "changenetworkconfiguration.h"
-#include "devicecodec.h"
-#include "discoveryprotocol.h"
+#include "discovery/devicecodec.h"
+#include "discovery/discoveryprotocol.h"
+#include "netconfig/changenetworkconfiguration.h"
 
 #include <QRegularExpression>
 

@@ -8,8 +8,8 @@
 
 #include "fuzzsupport.h"
 
-#include "client.h"
-#include "discoveryprotocol.h"
+#include "discovery/client.h"
+#include "discovery/discoveryprotocol.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -3,7 +3,7 @@
 
 #include "fuzzsupport.h"
 
-#include "initextformat.h"
+#include "app/initextformat.h"
 
 namespace {
 

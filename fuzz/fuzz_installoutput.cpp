@@ -2,7 +2,7 @@
 
 #include "fuzzsupport.h"
 
-#include "installoutput.h"
+#include "upgrade/installoutput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,8 +2,8 @@
 
 #include "fuzzsupport.h"
 
-#include "devicecodec.h"
-#include "discoveryprotocol.h"
+#include "discovery/devicecodec.h"
+#include "discovery/discoveryprotocol.h"
 
 // A reply that names a key twice, first with an object, makes the toolkit's JSON reader lose
 // that object (fuzz/regressions/ms2reply). fuzz/lsan.supp names the reader; the allocation's

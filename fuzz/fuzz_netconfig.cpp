@@ -4,7 +4,7 @@
 
 #include "fuzzsupport.h"
 
-#include "changenetworkconfiguration.h"
+#include "netconfig/changenetworkconfiguration.h"
 
 #include <QHostAddress>
 

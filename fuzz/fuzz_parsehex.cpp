@@ -2,7 +2,7 @@
 
 #include "fuzzsupport.h"
 
-#include "parsehex.h"
+#include "dsp/parsehex.h"
 
 #include <QFile>
 

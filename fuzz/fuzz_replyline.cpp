@@ -3,7 +3,7 @@
 
 #include "fuzzsupport.h"
 
-#include "client.h"
+#include "discovery/client.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

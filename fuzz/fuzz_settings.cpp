@@ -3,7 +3,7 @@
 
 #include "fuzzsupport.h"
 
-#include "appconfig.h"
+#include "app/appconfig.h"
 
 #include <QDateTime>
 #include <QDir>

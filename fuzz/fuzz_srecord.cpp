@@ -3,8 +3,8 @@
 
 #include "fuzzsupport.h"
 
-#include "srecordimage.h"
-#include "upgradeprotocol.h"
+#include "upgrade/srecordimage.h"
+#include "upgrade/upgradeprotocol.h"
 
 #include <QBuffer>
 

@@ -1,5 +1,5 @@
 #include "apptranslations.h"
-#include "mainwindow.h"
+#include "ui/mainwindow.h"
 
 #include <QApplication>
 

@@ -1,12 +1,12 @@
 #include "clioptions.h"
 
-#include "appconfig.h"
-#include "appconfigkeys.h"
+#include "app/appconfig.h"
+#include "app/appconfigkeys.h"
 #include "buildinfo.h"
-#include "changenetworkconfiguration.h"
-#include "client.h"
-#include "device.h"
-#include "netconfigprotocol.h"
+#include "discovery/client.h"
+#include "discovery/device.h"
+#include "netconfig/changenetworkconfiguration.h"
+#include "netconfig/netconfigprotocol.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -2,9 +2,9 @@
 
 #include "clioptions.h"
 #include "cliupgrade.h"
-#include "device.h"
-#include "firmwareupgrade.h"
-#include "interfaces.h"
+#include "discovery/device.h"
+#include "discovery/interfaces.h"
+#include "upgrade/firmwareupgrade.h"
 
 #include <QList>
 #include <QObject>

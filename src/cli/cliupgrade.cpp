@@ -1,8 +1,8 @@
 #include "cliupgrade.h"
 
-#include "device.h"
-#include "textoutput.h"
-#include "updatequeue.h"
+#include "discovery/device.h"
+#include "report/textoutput.h"
+#include "upgrade/updatequeue.h"
 
 #include <QDir>
 #include <QElapsedTimer>

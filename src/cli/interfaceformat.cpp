@@ -1,6 +1,6 @@
 #include "interfaceformat.h"
 
-#include "textoutput.h"
+#include "report/textoutput.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "interfaces.h"
+#include "discovery/interfaces.h"
 
 #include <QCoreApplication>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "upgradesummary.h"
 
-#include "textoutput.h"
+#include "report/textoutput.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device.h"
-#include "interfaces.h"
+#include "discovery/device.h"
+#include "discovery/interfaces.h"
 
 #include <QByteArray>
 #include <QList>

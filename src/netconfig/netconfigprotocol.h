@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discoveryprotocol.h"
+#include "discovery/discoveryprotocol.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "appconfig.h"
-#include "device.h"
-#include "interfaces.h"
+#include "app/appconfig.h"
+#include "discovery/device.h"
+#include "discovery/interfaces.h"
 
 #include <QHash>
 #include <QList>

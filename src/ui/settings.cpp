@@ -2,7 +2,7 @@
 #include "ui_settings.h"
 
 #include "buttonkeys.h"
-#include "changenetworkconfiguration.h"
+#include "netconfig/changenetworkconfiguration.h"
 #include "uiresources.h"
 
 #include <QPushButton>

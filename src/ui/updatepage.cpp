@@ -1,10 +1,10 @@
 #include "updatepage.h"
 #include "ui_mainwindow.h"
 
-#include "appconfig.h"
+#include "app/appconfig.h"
 #include "mainwindow.h"
 #include "messageboxes.h"
-#include "updatequeue.h"
+#include "upgrade/updatequeue.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

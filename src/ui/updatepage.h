@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device.h"
-#include "firmwareupgrade.h"
+#include "discovery/device.h"
+#include "upgrade/firmwareupgrade.h"
 
 #include <QList>
 #include <QObject>

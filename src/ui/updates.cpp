@@ -1,10 +1,10 @@
 #include "updates.h"
 
+#include "app/checkupdatesthread.h"
+#include "app/maintenancetool.h"
+#include "app/updatecheckprotocol.h"
 #include "buildinfo.h"
-#include "checkupdatesthread.h"
-#include "maintenancetool.h"
 #include "messageboxes.h"
-#include "updatecheckprotocol.h"
 
 #include <QCoreApplication>
 #include <QProcess>

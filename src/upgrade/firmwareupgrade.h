@@ -1,10 +1,10 @@
 #pragma once
 
-#include "device.h"
-#include "dspprogmode.h"
-#include "sendfirmware.h"
+#include "discovery/device.h"
+#include "dsp/dspprogmode.h"
+#include "dsp/sendfirmware.h"
+#include "dsp/xportconfiguration.h"
 #include "upgradeprotocol.h"
-#include "xportconfiguration.h"
 
 #include <QFile>
 #include <QList>
@@ -110,6 +110,9 @@ private:
     // Refuses a firmware file that the device's procedure must not send; true when it did.
     bool refuseFirmwareFile();
     bool refuseAddress();
+    // Connects only to a plain dotted IPv4 address: a device's address is a text from the
+    // network or from the user, and must never become a host-name lookup.
+    static void connectTo(QTcpSocket &socket, const QString &address, quint16 port);
     bool stopping() const;
     // Waits like QTcpSocket's own waits, in slices that notice the destructor's request.
     // With untilTimeOut, the update time-out's interruption request ends the wait too.

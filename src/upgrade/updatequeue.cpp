@@ -1,6 +1,6 @@
 #include "updatequeue.h"
 
-#include "device.h"
+#include "discovery/device.h"
 
 #include <QCoreApplication>
 

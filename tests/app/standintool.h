@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updatecheckprotocol.h"
+#include "app/updatecheckprotocol.h"
 
 #include <QByteArray>
 #include <QDir>

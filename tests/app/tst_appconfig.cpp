@@ -1,5 +1,5 @@
-#include "appconfig.h"
-#include "initextformat.h"
+#include "app/appconfig.h"
+#include "app/initextformat.h"
 
 #include <QCoreApplication>
 #include <QDir>

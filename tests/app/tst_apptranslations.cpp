@@ -1,4 +1,4 @@
-#include "apptranslations.h"
+#include "app/apptranslations.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "appconfig.h"
-#include "clirunner.h"
-#include "mainwindow.h"
+#include "app/appconfig.h"
+#include "cli/clirunner.h"
+#include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "initextformat.h"
+#include "app/initextformat.h"
 
 #include <QCoreApplication>
 #include <QFile>

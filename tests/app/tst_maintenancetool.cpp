@@ -1,7 +1,7 @@
-#include "checkupdatesthread.h"
-#include "maintenancetool.h"
+#include "app/checkupdatesthread.h"
+#include "app/maintenancetool.h"
+#include "app/updatecheckprotocol.h"
 #include "standintool.h"
-#include "updatecheckprotocol.h"
 
 #include <QDir>
 #include <QElapsedTimer>

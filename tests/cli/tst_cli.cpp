@@ -1,11 +1,11 @@
-#include "catalog.h"
-#include "changenetworkconfiguration.h"
+#include "cli/clirunner.h"
 #include "clirun.h"
-#include "clirunner.h"
 #include "csvreader.h"
-#include "deviceformat.h"
+#include "discovery/catalog.h"
 #include "labcontrol.h"
 #include "labsetrecords.h"
+#include "netconfig/changenetworkconfiguration.h"
+#include "report/deviceformat.h"
 
 #include <QHostAddress>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "clirun.h"
 #include "csvreader.h"
-#include "deviceformat.h"
 #include "labcontrol.h"
 #include "labsetrecords.h"
+#include "report/deviceformat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

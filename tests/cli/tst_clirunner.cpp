@@ -1,5 +1,5 @@
-#include "changenetworkconfiguration.h"
-#include "clirunner.h"
+#include "cli/clirunner.h"
+#include "netconfig/changenetworkconfiguration.h"
 #include "recordingsender.h"
 
 #include <QJsonArray>

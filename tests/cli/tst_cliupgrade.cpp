@@ -1,6 +1,6 @@
-#include "clirunner.h"
+#include "cli/clirunner.h"
+#include "cli/interruptnotifier.h"
 #include "fakeinstrument.h"
-#include "interruptnotifier.h"
 #include "upgradeoutput.h"
 #include "upgraderun.h"
 

@@ -1,5 +1,5 @@
+#include "cli/interfaceformat.h"
 #include "csvreader.h"
-#include "interfaceformat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

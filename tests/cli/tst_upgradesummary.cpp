@@ -1,4 +1,4 @@
-#include "upgradesummary.h"
+#include "cli/upgradesummary.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

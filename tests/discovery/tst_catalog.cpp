@@ -1,5 +1,5 @@
-#include "catalog.h"
-#include "device.h"
+#include "discovery/catalog.h"
+#include "discovery/device.h"
 
 #include <QDomDocument>
 #include <QFile>

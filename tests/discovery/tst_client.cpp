@@ -1,5 +1,5 @@
-#include "client.h"
-#include "discoveryprotocol.h"
+#include "discovery/client.h"
+#include "discovery/discoveryprotocol.h"
 
 #include <QMutex>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
-#include "catalog.h"
-#include "devicecodec.h"
-#include "discoveryprotocol.h"
+#include "discovery/catalog.h"
+#include "discovery/devicecodec.h"
+#include "discovery/discoveryprotocol.h"
 
 #include <QHostAddress>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "devicewarnings.h"
+#include "discovery/devicewarnings.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "interfaces.h"
+#include "discovery/interfaces.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "catalog.h"
-#include "client.h"
-#include "interfaces.h"
+#include "discovery/catalog.h"
+#include "discovery/client.h"
+#include "discovery/interfaces.h"
 #include "labcontrol.h"
 
 #include <QJsonArray>

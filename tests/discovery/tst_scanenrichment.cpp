@@ -1,6 +1,6 @@
-#include "client.h"
-#include "discoveryprotocol.h"
-#include "interfaces.h"
+#include "discovery/client.h"
+#include "discovery/discoveryprotocol.h"
+#include "discovery/interfaces.h"
 #include "labcontrol.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "fakepeer.h"
 
-#include "xportprotocol.h"
+#include "dsp/xportprotocol.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>

@@ -1,7 +1,7 @@
-#include "dspbootprotocol.h"
-#include "dspprogmode.h"
+#include "dsp/dspbootprotocol.h"
+#include "dsp/dspprogmode.h"
+#include "dsp/xportprotocol.h"
 #include "fakepeer.h"
-#include "xportprotocol.h"
 
 #include <QFile>
 #include <QSignalSpy>

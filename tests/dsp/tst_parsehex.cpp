@@ -1,4 +1,4 @@
-#include "parsehex.h"
+#include "dsp/parsehex.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

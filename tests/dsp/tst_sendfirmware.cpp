@@ -1,6 +1,6 @@
+#include "dsp/sendfirmware.h"
+#include "dsp/xportprotocol.h"
 #include "fakepeer.h"
-#include "sendfirmware.h"
-#include "xportprotocol.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

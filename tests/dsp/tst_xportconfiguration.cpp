@@ -1,6 +1,6 @@
+#include "dsp/xportconfiguration.h"
+#include "dsp/xportprotocol.h"
 #include "fakepeer.h"
-#include "xportconfiguration.h"
-#include "xportprotocol.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

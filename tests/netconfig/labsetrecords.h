@@ -1,8 +1,8 @@
 #pragma once
 
-#include "changenetworkconfiguration.h"
-#include "interfaces.h"
+#include "discovery/interfaces.h"
 #include "labcontrol.h"
+#include "netconfig/changenetworkconfiguration.h"
 
 #include <QHostAddress>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "changenetworkconfiguration.h"
+#include "netconfig/changenetworkconfiguration.h"
 
 #include <QByteArray>
 #include <QHostAddress>

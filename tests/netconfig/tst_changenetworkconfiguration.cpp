@@ -1,4 +1,4 @@
-#include "changenetworkconfiguration.h"
+#include "netconfig/changenetworkconfiguration.h"
 #include "recordingsender.h"
 
 #include <QHostAddress>

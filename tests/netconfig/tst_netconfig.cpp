@@ -1,8 +1,8 @@
-#include "changenetworkconfiguration.h"
-#include "client.h"
-#include "interfaces.h"
+#include "discovery/client.h"
+#include "discovery/interfaces.h"
 #include "labcontrol.h"
 #include "labsetrecords.h"
+#include "netconfig/changenetworkconfiguration.h"
 
 #include <QHostAddress>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "catalog.h"
-#include "dialog.h"
-#include "uiresources.h"
+#include "discovery/catalog.h"
+#include "ui/dialog.h"
+#include "ui/uiresources.h"
 
 #include <QBuffer>
 #include <QDomDocument>

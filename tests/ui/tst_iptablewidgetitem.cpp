@@ -1,4 +1,4 @@
-#include "iptablewidgetitem.h"
+#include "ui/iptablewidgetitem.h"
 
 #include <QTableWidget>
 #include <QtTest>

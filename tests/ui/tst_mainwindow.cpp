@@ -1,11 +1,11 @@
-#include "mainwindow.h"
+#include "ui/mainwindow.h"
 #include "uitestsupport.h"
 
-#include "appconfig.h"
-#include "dialog.h"
-#include "iptablewidgetitem.h"
-#include "networkinterfaces.h"
-#include "newnetwsettings.h"
+#include "app/appconfig.h"
+#include "ui/dialog.h"
+#include "ui/iptablewidgetitem.h"
+#include "ui/networkinterfaces.h"
+#include "ui/newnetwsettings.h"
 
 #include <QAction>
 #include <QCheckBox>

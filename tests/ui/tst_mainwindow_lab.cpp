@@ -1,9 +1,9 @@
-#include "mainwindow.h"
+#include "ui/mainwindow.h"
 #include "uitestsupport.h"
 
-#include "catalog.h"
+#include "discovery/catalog.h"
 #include "labcontrol.h"
-#include "networkinterfaces.h"
+#include "ui/networkinterfaces.h"
 
 #include <QAction>
 #include <QCheckBox>

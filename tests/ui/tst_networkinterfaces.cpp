@@ -1,4 +1,4 @@
-#include "networkinterfaces.h"
+#include "ui/networkinterfaces.h"
 #include "uitestsupport.h"
 
 #include <QCheckBox>

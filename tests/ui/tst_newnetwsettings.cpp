@@ -1,7 +1,7 @@
-#include "newnetwsettings.h"
+#include "ui/newnetwsettings.h"
 #include "uitestsupport.h"
 
-#include "uiresources.h"
+#include "ui/uiresources.h"
 
 #include <QAccessible>
 #include <QApplication>

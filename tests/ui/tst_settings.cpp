@@ -1,7 +1,7 @@
-#include "settings.h"
+#include "ui/settings.h"
 #include "uitestsupport.h"
 
-#include "uiresources.h"
+#include "ui/uiresources.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "mainwindow.h"
+#include "ui/mainwindow.h"
 #include "uitestsupport.h"
 
-#include "appconfig.h"
+#include "app/appconfig.h"
 #include "fakeinstrument.h"
-#include "updatepage.h"
-#include "updatequeue.h"
+#include "ui/updatepage.h"
+#include "upgrade/updatequeue.h"
 #include "upgraderun.h"
 
 #include <QAction>

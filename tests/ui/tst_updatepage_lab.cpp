@@ -1,9 +1,9 @@
-#include "mainwindow.h"
+#include "ui/mainwindow.h"
 #include "uitestsupport.h"
 
 #include "../upgrade/driverlab.h"
 #include "labcontrol.h"
-#include "updatepage.h"
+#include "ui/updatepage.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>

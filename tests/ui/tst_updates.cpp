@@ -1,11 +1,11 @@
+#include "ui/updates.h"
 #include "uitestsupport.h"
-#include "updates.h"
 
 #include "../app/standintool.h"
+#include "app/maintenancetool.h"
+#include "app/updatecheckprotocol.h"
 #include "buildinfo.h"
-#include "maintenancetool.h"
-#include "messageboxes.h"
-#include "updatecheckprotocol.h"
+#include "ui/messageboxes.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "buildinfo.h"
-#include "clioptions.h"
-#include "dialog.h"
+#include "cli/clioptions.h"
+#include "ui/dialog.h"
 #include "uitestsupport.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
-#include "mainwindow.h"
+#include "ui/mainwindow.h"
 #include "uitestsupport.h"
 
-#include "changenetworkconfiguration.h"
-#include "interfaces.h"
-#include "newnetwsettings.h"
+#include "discovery/interfaces.h"
+#include "netconfig/changenetworkconfiguration.h"
+#include "ui/newnetwsettings.h"
 
 #include <QAction>
 #include <QCheckBox>

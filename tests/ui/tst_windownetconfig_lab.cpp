@@ -1,10 +1,10 @@
-#include "mainwindow.h"
+#include "ui/mainwindow.h"
 #include "uitestsupport.h"
 
-#include "interfaces.h"
+#include "discovery/interfaces.h"
 #include "labcontrol.h"
 #include "labsetrecords.h"
-#include "newnetwsettings.h"
+#include "ui/newnetwsettings.h"
 
 #include <QAction>
 #include <QHostAddress>

@@ -1,8 +1,8 @@
-#include "mainwindow.h"
+#include "ui/mainwindow.h"
 #include "uitestsupport.h"
 
-#include "appconfig.h"
-#include "settings.h"
+#include "app/appconfig.h"
+#include "ui/settings.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "mainwindow.h"
+#include "ui/mainwindow.h"
 #include "uitestsupport.h"
 
 #include "../cli/csvreader.h"
-#include "deviceformat.h"
+#include "report/deviceformat.h"
 
 #include <QAction>
 #include <QJsonArray>

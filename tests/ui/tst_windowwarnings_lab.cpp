@@ -1,7 +1,7 @@
-#include "mainwindow.h"
+#include "ui/mainwindow.h"
 #include "uitestsupport.h"
 
-#include "interfaces.h"
+#include "discovery/interfaces.h"
 #include "labcontrol.h"
 
 #include <QHostAddress>

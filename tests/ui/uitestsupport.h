@@ -1,11 +1,11 @@
 #pragma once
 
-#include "appconfig.h"
-#include "changenetworkconfiguration.h"
-#include "device.h"
-#include "interfaces.h"
-#include "mainwindow.h"
-#include "messageboxes.h"
+#include "app/appconfig.h"
+#include "discovery/device.h"
+#include "discovery/interfaces.h"
+#include "netconfig/changenetworkconfiguration.h"
+#include "ui/mainwindow.h"
+#include "ui/messageboxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>

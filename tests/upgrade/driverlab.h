@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firmwareupgrade.h"
+#include "upgrade/firmwareupgrade.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -7,11 +7,11 @@
 #include "labcontrol.h"
 #include "upgraderun.h"
 
-#include "dspprogmode.h"
-#include "firmwareupgrade.h"
-#include "sendfirmware.h"
-#include "updatequeue.h"
-#include "xportconfiguration.h"
+#include "dsp/dspprogmode.h"
+#include "dsp/sendfirmware.h"
+#include "dsp/xportconfiguration.h"
+#include "upgrade/firmwareupgrade.h"
+#include "upgrade/updatequeue.h"
 
 #include <QElapsedTimer>
 #include <QHash>

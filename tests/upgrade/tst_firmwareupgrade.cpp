@@ -1,6 +1,6 @@
 #include "fakeinstrument.h"
 #include "fakepeer.h"
-#include "firmwareupgrade.h"
+#include "upgrade/firmwareupgrade.h"
 #include "upgraderun.h"
 
 #include <QFile>

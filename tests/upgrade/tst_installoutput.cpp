@@ -1,4 +1,4 @@
-#include "installoutput.h"
+#include "upgrade/installoutput.h"
 
 #include <QtTest>
 

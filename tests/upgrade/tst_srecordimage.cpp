@@ -1,4 +1,4 @@
-#include "srecordimage.h"
+#include "upgrade/srecordimage.h"
 
 #include <QBuffer>
 #include <QtTest>

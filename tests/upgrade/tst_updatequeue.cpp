@@ -1,4 +1,4 @@
-#include "updatequeue.h"
+#include "upgrade/updatequeue.h"
 
 #include <QtTest>
 

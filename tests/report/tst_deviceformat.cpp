@@ -1,6 +1,6 @@
-#include "csvreader.h"
-#include "deviceformat.h"
-#include "textoutput.h"
+#include "../cli/csvreader.h"
+#include "report/deviceformat.h"
+#include "report/textoutput.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

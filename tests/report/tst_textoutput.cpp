@@ -1,4 +1,4 @@
-#include "textoutput.h"
+#include "report/textoutput.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device.h"
+#include "discovery/device.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
