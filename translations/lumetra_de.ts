@@ -607,6 +607,89 @@ As on the update page, the instruments of one run all have the same code and a V
     </message>
 </context>
 <context>
+    <name>ConfigPage</name>
+    <message>
+        <source>The new network settings were refused.</source>
+        <translation>Die neuen Netzwerkeinstellungen wurden abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The MAC address of the device (&quot;%1&quot;) cannot be read.</source>
+        <translation>Die MAC-Adresse des Geräts („%1“) kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>No new IP address was entered.</source>
+        <translation>Es wurde keine neue IP-Adresse eingegeben.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid IP address for the device.</source>
+        <translation>„%1“ ist keine gültige IP-Adresse für das Gerät.</translation>
+    </message>
+    <message>
+        <source>No new subnet mask was entered.</source>
+        <translation>Es wurde keine neue Subnetzmaske eingegeben.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid subnet mask.</source>
+        <translation>„%1“ ist keine gültige Subnetzmaske.</translation>
+    </message>
+    <message>
+        <source>No new gateway was entered.</source>
+        <translation>Es wurde kein neues Gateway eingegeben.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid gateway address.</source>
+        <translation>„%1“ ist keine gültige Gateway-Adresse.</translation>
+    </message>
+    <message>
+        <source>Nothing was sent; the device keeps its current settings.</source>
+        <translation>Es wurde nichts gesendet; das Gerät behält seine aktuellen Einstellungen.</translation>
+    </message>
+    <message>
+        <source>New IP Address:</source>
+        <translation>Neue IP-Adresse:</translation>
+    </message>
+    <message>
+        <source>New Subnet Mask:</source>
+        <translation>Neue Subnetzmaske:</translation>
+    </message>
+    <message>
+        <source>New Gateway:</source>
+        <translation>Neues Gateway:</translation>
+    </message>
+    <message>
+        <source>DHCP:</source>
+        <translation>DHCP:</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>N.A.</source>
+        <translation>k. A.</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>Free address on this computer&apos;s subnet: %1</source>
+        <translation>Freie Adresse im Subnetz dieses Computers: %1</translation>
+    </message>
+    <message>
+        <source>Save Network Configuration</source>
+        <translation>Netzwerkkonfiguration speichern</translation>
+    </message>
+    <message>
+        <source>IP changed! reboot device to apply.</source>
+        <translation>IP geändert! Gerät neu starten, um sie zu übernehmen.</translation>
+    </message>
+    <message>
+        <source>Wait for the configuration to be applied</source>
+        <translation>Warten, bis die Konfiguration übernommen ist</translation>
+    </message>
+</context>
+<context>
     <name>DeviceFormat</name>
     <message>
         <source>No instruments found.</source>
@@ -663,6 +746,21 @@ As on the update page, the instruments of one run all have the same code and a V
     <message>
         <source>%1 instruments found.</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTable</name>
+    <message>
+        <source>Update %1 at %2</source>
+        <translation>%1 unter %2 aktualisieren</translation>
+    </message>
+    <message>
+        <source>Apply Filter</source>
+        <translation>Filter anwenden</translation>
+    </message>
+    <message>
+        <source>Remove Filter</source>
+        <translation>Filter entfernen</translation>
     </message>
 </context>
 <context>
@@ -744,6 +842,25 @@ As on the update page, the instruments of one run all have the same code and a V
     <message>
         <source>Quorvix logo</source>
         <translation>Quorvix-Logo</translation>
+    </message>
+</context>
+<context>
+    <name>InfoPage</name>
+    <message>
+        <source>ON</source>
+        <translation>EIN</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>AUS</translation>
+    </message>
+    <message>
+        <source>Not Available</source>
+        <translation>Nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Warning:</source>
+        <translation>Warnung:</translation>
     </message>
 </context>
 <context>
@@ -1084,116 +1201,12 @@ As on the update page, the instruments of one run all have the same code and a V
         <translation>Über</translation>
     </message>
     <message>
-        <source>ON</source>
-        <translation>EIN</translation>
-    </message>
-    <message>
-        <source>OFF</source>
-        <translation>AUS</translation>
-    </message>
-    <message>
-        <source>Not Available</source>
-        <translation>Nicht verfügbar</translation>
-    </message>
-    <message>
-        <source>The new network settings were refused.</source>
-        <translation>Die neuen Netzwerkeinstellungen wurden abgelehnt.</translation>
-    </message>
-    <message>
-        <source>The MAC address of the device (&quot;%1&quot;) cannot be read.</source>
-        <translation>Die MAC-Adresse des Geräts („%1“) kann nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>No new IP address was entered.</source>
-        <translation>Es wurde keine neue IP-Adresse eingegeben.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a valid IP address for the device.</source>
-        <translation>„%1“ ist keine gültige IP-Adresse für das Gerät.</translation>
-    </message>
-    <message>
-        <source>No new subnet mask was entered.</source>
-        <translation>Es wurde keine neue Subnetzmaske eingegeben.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a valid subnet mask.</source>
-        <translation>„%1“ ist keine gültige Subnetzmaske.</translation>
-    </message>
-    <message>
-        <source>No new gateway was entered.</source>
-        <translation>Es wurde kein neues Gateway eingegeben.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a valid gateway address.</source>
-        <translation>„%1“ ist keine gültige Gateway-Adresse.</translation>
-    </message>
-    <message>
-        <source>Nothing was sent; the device keeps its current settings.</source>
-        <translation>Es wurde nichts gesendet; das Gerät behält seine aktuellen Einstellungen.</translation>
-    </message>
-    <message>
         <source>Toogle Full Screen</source>
         <translation>Vollbild ein/aus</translation>
     </message>
     <message>
         <source>Show Normal</source>
         <translation>Normal anzeigen</translation>
-    </message>
-    <message>
-        <source>Update %1 at %2</source>
-        <translation>%1 unter %2 aktualisieren</translation>
-    </message>
-    <message>
-        <source>Remove Filter</source>
-        <translation>Filter entfernen</translation>
-    </message>
-    <message>
-        <source>Warning:</source>
-        <translation>Warnung:</translation>
-    </message>
-    <message>
-        <source>New IP Address:</source>
-        <translation>Neue IP-Adresse:</translation>
-    </message>
-    <message>
-        <source>New Subnet Mask:</source>
-        <translation>Neue Subnetzmaske:</translation>
-    </message>
-    <message>
-        <source>New Gateway:</source>
-        <translation>Neues Gateway:</translation>
-    </message>
-    <message>
-        <source>DHCP:</source>
-        <translation>DHCP:</translation>
-    </message>
-    <message>
-        <source>unknown</source>
-        <translation>unbekannt</translation>
-    </message>
-    <message>
-        <source>N.A.</source>
-        <translation>k. A.</translation>
-    </message>
-    <message>
-        <source>DHCP</source>
-        <translation>DHCP</translation>
-    </message>
-    <message>
-        <source>Free address on this computer&apos;s subnet: %1</source>
-        <translation>Freie Adresse im Subnetz dieses Computers: %1</translation>
-    </message>
-    <message>
-        <source>Save Network Configuration</source>
-        <translation>Netzwerkkonfiguration speichern</translation>
-    </message>
-    <message>
-        <source>IP changed! reboot device to apply.</source>
-        <translation>IP geändert! Gerät neu starten, um sie zu übernehmen.</translation>
-    </message>
-    <message>
-        <source>Wait for the configuration to be applied</source>
-        <translation>Warten, bis die Konfiguration übernommen ist</translation>
     </message>
     <message>
         <source>Upload csv-file</source>

@@ -607,6 +607,89 @@ As on the update page, the instruments of one run all have the same code and a V
     </message>
 </context>
 <context>
+    <name>ConfigPage</name>
+    <message>
+        <source>The new network settings were refused.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The MAC address of the device (&quot;%1&quot;) cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No new IP address was entered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid IP address for the device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No new subnet mask was entered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid subnet mask.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No new gateway was entered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid gateway address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was sent; the device keeps its current settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New IP Address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Subnet Mask:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Gateway:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DHCP:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>N.A.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Free address on this computer&apos;s subnet: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Network Configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP changed! reboot device to apply.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wait for the configuration to be applied</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DeviceFormat</name>
     <message>
         <source>No instruments found.</source>
@@ -662,6 +745,21 @@ As on the update page, the instruments of one run all have the same code and a V
     </message>
     <message>
         <source>%1 instruments found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTable</name>
+    <message>
+        <source>Update %1 at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply Filter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove Filter</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -743,6 +841,25 @@ As on the update page, the instruments of one run all have the same code and a V
     </message>
     <message>
         <source>Quorvix logo</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>InfoPage</name>
+    <message>
+        <source>ON</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1084,115 +1201,11 @@ As on the update page, the instruments of one run all have the same code and a V
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>ON</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OFF</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Not Available</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The new network settings were refused.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The MAC address of the device (&quot;%1&quot;) cannot be read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No new IP address was entered.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a valid IP address for the device.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No new subnet mask was entered.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a valid subnet mask.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No new gateway was entered.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a valid gateway address.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Nothing was sent; the device keeps its current settings.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Toogle Full Screen</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Show Normal</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Update %1 at %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remove Filter</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Warning:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>New IP Address:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>New Subnet Mask:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>New Gateway:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>DHCP:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>unknown</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>N.A.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>DHCP</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Free address on this computer&apos;s subnet: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save Network Configuration</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>IP changed! reboot device to apply.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wait for the configuration to be applied</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -16,8 +16,6 @@
 #include <memory>
 
 QT_BEGIN_NAMESPACE
-class QCheckBox;
-class QTableWidgetItem;
 class QTimer;
 namespace Ui {
 class MainWindow;
@@ -25,13 +23,17 @@ class MainWindow;
 QT_END_NAMESPACE
 
 class Client;
+class ConfigPage;
+class DeviceTable;
+class InfoPage;
 class NetworkInterfaces;
 class NewNetwSettings;
 class UpdatePage;
 class changeNetworkConfiguration;
 
-// The application's main window: the start page, the device table with the information,
-// configuration and update pages, the menus and the tools' dialogs.
+// The application's main window, the shell of its pages: the start page, the menus and the
+// tools' dialogs, the page switching, the scan and the control lock, and the wiring of the
+// units that hold the pages' logic (DeviceTable, InfoPage, ConfigPage, UpdatePage).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -85,6 +87,8 @@ public:
 
     // The firmware update page's logic, with the seams that tests replace (its file dialogs).
     UpdatePage *updatePage() const { return updatePageUnit; }
+    // The device table's rows, their devices and ticks.
+    DeviceTable *deviceTable() const { return deviceTableUnit; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -133,51 +137,30 @@ private:
     void showMainPage(int index);
     void showRightPage(int page);
     void highlightPageButtons(bool info, bool update, bool config);
-    void highlightFilterButton(bool highlighted);
-    void switchFilterOff();
     void clearDeviceViews();
-    void listDevices(const QList<Device_t> &devices, const QList<interfaces_t> &interfaces);
-    void fillDeviceTable(int count);
-    void refreshRowVisibility();
+    void listDevices(const QList<Device_t> &devices,
+                     const QList<interfaces_t> &interfaces,
+                     const QHash<QString, QString> &answeredOn);
     void refreshScanLock();
     void setMultiDeviceApplyEnabled(bool enabled);
-    void lockConfigCells();
-    void resetConfigureTable();
-    void setConfigValue(int row, const QString &text, bool greyed);
-    void showAddressSuggestion(const Device_t *device);
-    void refreshSuggestionButton();
-    void commitConfigEdits();
-    QCheckBox *dhcpCheckBox() const;
-    void startFirmwareUpdate(const QString &firmwarePath);
-    void lockIncompatibleSelections();
-    void updateFirmwareSelectors();
-    void updateFirmwareFilter();
     void showTextDialog(const QString &resourcePath, const QString &title);
     void checkPreviousInstallation();
-
-    // The device a table item stands for, through its device index; null for none.
-    const Device_t *deviceOf(const QTableWidgetItem *item) const;
-    const Device_t *currentDevice() const;
 
     Ui::MainWindow *ui;
     AppConfig config;
     std::unique_ptr<Client> client;
     std::unique_ptr<NetworkInterfaces> networkInterfaces;
     QTimer *splashTimer = nullptr;
-    UrlOpener urlOpener;
     Scanner scanner;
     SenderFactory senderFactory;
     SaveFileDialog exportFileDialog;
+    DeviceTable *deviceTableUnit = nullptr;
+    InfoPage *infoPageUnit = nullptr;
+    ConfigPage *configPageUnit = nullptr;
     UpdatePage *updatePageUnit = nullptr;
 
     QList<Device_t> deviceList;
     QList<QStringList> deviceWarnings;
-    // The interfaces the shown list was found on, for the suggested addresses.
-    QList<interfaces_t> listInterfaces;
-    // The address offered for the device on the configuration page; empty for none.
-    QString suggestedAddress;
-    // For each listed MAC, the interface address its reply came in on (from the scan engine).
-    QHash<QString, QString> answeredOn;
     QList<bool> selectedDevices;
     // A scan runs; a scan asked for meanwhile is pending and runs when it has ended.
     bool scanning = false;
@@ -188,8 +171,6 @@ private:
     bool saveWanted = false;
     // The open multi-device dialogs that may still apply.
     QList<QPointer<NewNetwSettings>> networkDialogs;
-    bool filterOff = false;
-    bool firstSelectionPending = true;
     bool manualIpOption = false;
     int updateTimeout = 120000;
     QString fwDefaultDir;

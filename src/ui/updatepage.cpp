@@ -2,11 +2,10 @@
 #include "ui_mainwindow.h"
 
 #include "app/appconfig.h"
-#include "mainwindow.h"
+#include "devicetable.h"
 #include "messageboxes.h"
 #include "upgrade/updatequeue.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -18,9 +17,6 @@
 #include <memory>
 
 namespace {
-
-// The device table's column of selection check boxes.
-constexpr int selectionColumn = 0;
 
 const char downloadsFolder[] = "Downloads";
 
@@ -48,6 +44,7 @@ UpdatePage::UpdatePage(const Context &context, QObject *parent)
     : QObject(parent)
     , window(context.window)
     , ui(context.ui)
+    , table(context.table)
     , config(context.config)
     , deviceList(context.deviceList)
     , selectedDevices(context.selectedDevices)
@@ -87,42 +84,13 @@ void UpdatePage::showPage()
 
 // ---- device table and its selection
 
-QCheckBox *UpdatePage::selectionBox(int row) const
-{
-    return qobject_cast<QCheckBox *>(
-            ui->tableWidgetDeviceFirstTable->cellWidget(row, selectionColumn));
-}
-
-int UpdatePage::deviceIndexOfRow(int row) const
-{
-    const QTableWidgetItem *item = ui->tableWidgetDeviceFirstTable->item(row, selectionColumn);
-    if (!item)
-        return -1;
-    bool ok = false;
-    const int index = item->data(Qt::UserRole).toInt(&ok);
-    return ok && index >= 0 && index < deviceList.size() ? index : -1;
-}
-
-const Device_t *UpdatePage::deviceOfRow(int row) const
-{
-    const int index = deviceIndexOfRow(row);
-    return index >= 0 ? &deviceList.at(index) : nullptr;
-}
-
-const Device_t *UpdatePage::currentDevice() const
-{
-    const QTableWidgetItem *item = ui->tableWidgetDeviceFirstTable->currentItem();
-    return item ? deviceOfRow(item->row()) : nullptr;
-}
-
 void UpdatePage::selectedToUpdate()
 {
-    const int rows = ui->tableWidgetDeviceFirstTable->rowCount();
+    const int rows = table.rowCount();
     for (int row = 0; row < rows; ++row) {
-        const int index = deviceIndexOfRow(row);
-        const QCheckBox *box = selectionBox(row);
-        if (box && index >= 0 && index < selectedDevices.size())
-            selectedDevices[index] = box->isChecked();
+        const int index = table.deviceIndexOfRow(row);
+        if (table.hasTick(row) && index >= 0 && index < selectedDevices.size())
+            selectedDevices[index] = table.isTicked(row);
     }
     lockIncompatibleSelections();
 }
@@ -131,47 +99,43 @@ void UpdatePage::selectedToUpdate()
 // device only devices of its own code.
 void UpdatePage::lockIncompatibleSelections()
 {
-    const int rows = ui->tableWidgetDeviceFirstTable->rowCount();
+    const int rows = table.rowCount();
     int referenceRow = -1;
     QString reference;
     for (int row = 0; row < rows; ++row) {
-        const QCheckBox *box = selectionBox(row);
-        if (box && box->isChecked()) {
+        if (table.isTicked(row)) {
             referenceRow = row;
-            const Device_t *device = deviceOfRow(row);
+            const Device_t *device = table.deviceOfRow(row);
             reference = device ? device->code : QString();
             break;
         }
     }
 
     for (int row = 0; row < rows; ++row) {
-        QCheckBox *box = selectionBox(row);
-        if (!box)
+        if (!table.hasTick(row))
             continue;
-        const Device_t *device = deviceOfRow(row);
+        const Device_t *device = table.deviceOfRow(row);
         const QString code = device ? device->code : QString();
         if (referenceRow >= 0)
-            box->setEnabled(UpdateQueue::compatible(reference, code, row == referenceRow));
+            table.setTickEnabled(row, UpdateQueue::compatible(reference, code, row == referenceRow));
         else
-            box->setEnabled(UpdateQueue::selectable(code));
+            table.setTickEnabled(row, UpdateQueue::selectable(code));
     }
 }
 
 void UpdatePage::enableManualIp()
 {
-    QTableWidget *table = ui->tableWidgetDeviceFirstTable;
+    QTableWidget *tableWidget = ui->tableWidgetDeviceFirstTable;
     if (ui->checkBoxManualIP->isChecked()) {
         ui->frameDevIP->show();
-        table->setEnabled(false);
-        for (int row = 0; row < table->rowCount(); ++row) {
-            if (QCheckBox *box = selectionBox(row))
-                box->setChecked(false);
-        }
+        tableWidget->setEnabled(false);
+        for (int row = 0; row < table.rowCount(); ++row)
+            table.setTicked(row, false);
         return;
     }
     ui->frameDevIP->hide();
     // Unticked from elsewhere (the settings) while a queue runs, the table stays locked.
-    table->setEnabled(!upgrading);
+    tableWidget->setEnabled(!upgrading);
 }
 
 // ---- firmware selectors and files
@@ -180,7 +144,7 @@ void UpdatePage::updateFirmwareSelectors()
 {
     ui->widgetFirmware2->hide();
     ui->selectFirmwareLabel_4->setText(tr("Select Firmware"));
-    const Device_t *device = currentDevice();
+    const Device_t *device = table.currentDevice();
     if (!device || !isVarnoxDevice(device->code))
         return;
     // The driver's two processors: either button starts the same sequence, which tells them
@@ -192,7 +156,7 @@ void UpdatePage::updateFirmwareSelectors()
 
 void UpdatePage::updateFirmwareFilter()
 {
-    if (const Device_t *device = currentDevice())
+    if (const Device_t *device = table.currentDevice())
         processFirmwareFilter() = UpdateQueue::firmwareFileFilter(device->code);
 }
 
@@ -265,7 +229,7 @@ bool UpdatePage::startWithSelector(const QLineEdit *lineEdit)
 bool UpdatePage::startFirmwareUpdate(const QString &firmwarePath)
 {
     QString manualAddress;
-    const int rowCount = ui->tableWidgetDeviceFirstTable->rowCount();
+    const int rowCount = table.rowCount();
     if (ui->checkBoxManualIP->isChecked()) {
         manualAddress = ui->lineEditSetManualIP->text().trimmed();
     } else if (!UpdateQueue::hasQueued(selectedDevices, rowCount)) {
@@ -274,7 +238,7 @@ bool UpdatePage::startFirmwareUpdate(const QString &firmwarePath)
         return false;
     }
 
-    window->setUpdateControlsEnabled(false);
+    emit signalUpdateControlsEnabled(false);
     upgrading = true;
 
     auto *worker = new firmwareUpgrade(
@@ -288,23 +252,23 @@ bool UpdatePage::startFirmwareUpdate(const QString &firmwarePath)
     connect(worker, &firmwareUpgrade::signalErrorDetected, this, noteOutcome);
     connect(worker, &firmwareUpgrade::signalProcedureCompleted, this, noteOutcome);
 
-    connect(worker, &firmwareUpgrade::signalPrintMessage, window, &MainWindow::onWriteFwUpLog);
+    connect(worker, &firmwareUpgrade::signalPrintMessage, this, &UpdatePage::writeLog);
     connect(worker,
             &firmwareUpgrade::signalProgressBarUpdate,
-            window,
-            &MainWindow::onChangeFwProgressBar);
+            this,
+            &UpdatePage::changeProgressBar);
     connect(worker,
             &firmwareUpgrade::signalErrorDetected,
-            window,
-            &MainWindow::onStopUpdateProcedure);
+            this,
+            &UpdatePage::stopUpdateProcedure);
     connect(worker,
             &firmwareUpgrade::signalProcedureCompleted,
-            window,
-            &MainWindow::onUpdateNextDevice);
+            this,
+            &UpdatePage::updateNextDevice);
     connect(worker,
             &firmwareUpgrade::signalRemoveSelectedDevice,
-            window,
-            &MainWindow::onRemoveSelectedDev);
+            this,
+            &UpdatePage::removeSelectedDevice);
 
     // A worker that found nothing to do ends without an outcome; its end, queued after all it
     // reported, brings the page back.
@@ -312,7 +276,7 @@ bool UpdatePage::startFirmwareUpdate(const QString &firmwarePath)
         if (*outcomeArrived)
             return;
         upgrading = false;
-        window->setUpdateControlsEnabled(true);
+        emit signalUpdateControlsEnabled(true);
     });
 
     startFirmwareUpgrade(worker, window, updateTimeout);
@@ -321,14 +285,9 @@ bool UpdatePage::startFirmwareUpdate(const QString &firmwarePath)
 
 void UpdatePage::removeSelectedDevice(int index)
 {
-    QTableWidget *table = ui->tableWidgetDeviceFirstTable;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (deviceIndexOfRow(row) != index)
-            continue;
-        if (QCheckBox *box = selectionBox(row))
-            box->setChecked(false);
-        break;
-    }
+    const int row = table.rowOfDevice(index);
+    if (row >= 0)
+        table.setTicked(row, false);
     if (index >= 0 && index < selectedDevices.size())
         selectedDevices[index] = false;
 }
@@ -336,28 +295,28 @@ void UpdatePage::removeSelectedDevice(int index)
 void UpdatePage::stopUpdateProcedure()
 {
     upgrading = false;
-    window->setUpdateControlsEnabled(true);
+    emit signalUpdateControlsEnabled(true);
     MessageBoxes::critical(window, tr("Firmware Upgrade"), tr("ERROR: Updating failed!"));
 }
 
 void UpdatePage::updateNextDevice()
 {
-    const int rows = ui->tableWidgetDeviceFirstTable->rowCount();
+    const int rows = table.rowCount();
     if (rows > 0 && UpdateQueue::hasQueued(selectedDevices, rows)) {
         // The selectors are locked while the queue runs; should the first one hold no file
         // after all, the queue stops here instead of leaving the page locked.
         if (!startWithSelector(ui->lineEditFirmware1)) {
             upgrading = false;
-            window->setUpdateControlsEnabled(true);
+            emit signalUpdateControlsEnabled(true);
         }
         return;
     }
 
     upgrading = false;
     MessageBoxes::information(window, tr("Firmware Upgrade"), tr("Device succesfuly updated!"));
-    window->onScanDevices();
+    emit signalScanRequested();
     ui->checkBoxManualIP->setChecked(false);
-    window->setUpdateControlsEnabled(true);
+    emit signalUpdateControlsEnabled(true);
 }
 
 // ---- log and progress

@@ -11,7 +11,6 @@
 #include <optional>
 
 QT_BEGIN_NAMESPACE
-class QCheckBox;
 class QLineEdit;
 class QWidget;
 namespace Ui {
@@ -20,11 +19,12 @@ class MainWindow;
 QT_END_NAMESPACE
 
 class AppConfig;
-class MainWindow;
+class DeviceTable;
 
 // The firmware update page of the main window: the selection rules of the update queue, the
 // firmware file choice, one upgrade worker per ticked device in device-index order, the log with
-// its progress bar, and the saving of the log. The window keeps the slots and forwards them here.
+// its progress bar, and the saving of the log. The window keeps the slots and forwards them here;
+// the page asks the window for the control lock and a rescan through its signals.
 class UpdatePage : public QObject
 {
     Q_OBJECT
@@ -33,8 +33,9 @@ public:
     // What the page works on; the window owns all of it and outlives the page.
     struct Context
     {
-        MainWindow *window;
+        QWidget *window;
         Ui::MainWindow *ui;
+        DeviceTable &table;
         AppConfig &config;
         const QList<Device_t> &deviceList;
         QList<bool> &selectedDevices;
@@ -83,17 +84,18 @@ public:
     void updateFirmwareSelectors();
     void updateFirmwareFilter();
 
+signals:
+    // Lock (false) or free (true) the controls that must not be used while workers run.
+    void signalUpdateControlsEnabled(bool enabled);
+    // The queue has ended: the network is to be scanned again.
+    void signalScanRequested();
+
 private:
     bool startWithSelector(const QLineEdit *lineEdit);
     void useFirmwareFile(QLineEdit *lineEdit, const QString &path);
-    QCheckBox *selectionBox(int row) const;
-    // The device index a row shows; -1 for a row without one.
-    int deviceIndexOfRow(int row) const;
-    const Device_t *deviceOfRow(int row) const;
-    const Device_t *currentDevice() const;
-
-    MainWindow *window;
+    QWidget *window;
     Ui::MainWindow *ui;
+    DeviceTable &table;
     AppConfig &config;
     const QList<Device_t> &deviceList;
     QList<bool> &selectedDevices;

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "discovery/device.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+QT_BEGIN_NAMESPACE
+class QCheckBox;
+class QTableWidgetItem;
+class QWidget;
+namespace Ui {
+class MainWindow;
+}
+QT_END_NAMESPACE
+
+// The device table of the main window: its rows, one per device of the last scan, each carrying
+// the device's index in deviceList; the group filter; the selection ticks of the update queue.
+// Every page finds the device of a row through this unit, never through the row number.
+class DeviceTable : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the table works on; the window owns all of it and outlives the table.
+    struct Context
+    {
+        QWidget *window;
+        Ui::MainWindow *ui;
+        const QList<Device_t> &deviceList;
+        const QList<QStringList> &deviceWarnings;
+    };
+
+    explicit DeviceTable(const Context &context, QObject *parent = nullptr);
+
+    // The columns of the table.
+    enum Column {
+        SelectionColumn = 0,
+        IconColumn = 1,
+        GroupColumn = 2,
+        ModuleIdColumn = 3,
+        IpColumn = 4,
+        FirmwareColumn = 5
+    };
+
+    // Empties the table.
+    void clear();
+    // Appends one row per device of deviceList, from index 0 to count - 1, in list order.
+    void fillDeviceTable(int count);
+    // Only the update page shows the selection column.
+    void setSelectionColumnVisible(bool visible);
+
+    int rowCount() const;
+    // The device index a row shows; -1 for a row without one.
+    int deviceIndexOfRow(int row) const;
+    // The row that shows a device index; -1 for none.
+    int rowOfDevice(int index) const;
+    const Device_t *deviceOfRow(int row) const;
+    // The device a table item stands for, through its device index; null for none.
+    const Device_t *deviceOf(const QTableWidgetItem *item) const;
+    const Device_t *currentDevice() const;
+    // The device index of the current row; -1 for none.
+    int currentDeviceIndex() const;
+
+    // The selection ticks, by row. A change of a tick reaches signalTicksChanged().
+    bool hasTick(int row) const;
+    bool isTicked(int row) const;
+    void setTicked(int row, bool ticked);
+    bool isTickEnabled(int row) const;
+    void setTickEnabled(int row, bool enabled);
+
+    // The group filter: toggled by its button and action, applied on a change of its choice.
+    bool isFilterOff() const { return filterOff; }
+    void toggleFilter();
+    void switchFilterOff();
+    void applyGroupFilter();
+    // Sets the group choice to the current device's group, once a row has been selected.
+    void alignGroupFilter();
+    // The first change of the table's selection ends the start's pending state.
+    void noteRowSelected() { firstSelectionPending = false; }
+
+signals:
+    // A row's selection tick changed.
+    void signalTicksChanged();
+    // The filter is about to be applied with the group choice: the window aligns the choice
+    // and the pages that follow it (onChangeFilterLabel).
+    void signalFilterLabelWanted();
+
+private:
+    void refreshRowVisibility();
+    void highlightFilterButton(bool highlighted);
+    QCheckBox *selectionBox(int row) const;
+
+    QWidget *window;
+    Ui::MainWindow *ui;
+    const QList<Device_t> &deviceList;
+    const QList<QStringList> &deviceWarnings;
+    bool filterOff = false;
+    bool firstSelectionPending = true;
+};
