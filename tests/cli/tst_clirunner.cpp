@@ -1,4 +1,5 @@
 #include "cli/clirunner.h"
+#include "netconfig/addressplan.h"
 #include "netconfig/changenetworkconfiguration.h"
 #include "recordingsender.h"
 
@@ -60,6 +61,14 @@ private:
     int m_sendersMade = 0;
     QStringList m_unboundNames; // interfaces whose broadcast the sender reports as not sent
     bool m_directedFails = false;
+    // What the scans of set-network find: m_before, with every instrument sent a datagram at
+    // its new settings, unless it ignores them or is absent.
+    QList<Device_t> scanned() const;
+    QList<Device_t> m_before;
+    QStringList m_ignoring;
+    QStringList m_absent;
+    int m_scans = 0;
+    QList<int> m_settles;
 };
 
 void tst_CliRunner::initTestCase()
@@ -79,6 +88,39 @@ void tst_CliRunner::init()
     m_sendersMade = 0;
     m_unboundNames.clear();
     m_directedFails = false;
+    m_before.clear();
+    m_ignoring.clear();
+    m_absent.clear();
+    m_scans = 0;
+    m_settles.clear();
+}
+
+QList<Device_t> tst_CliRunner::scanned() const
+{
+    QList<Device_t> devices = m_before;
+    for (const SendCall &call : m_calls) {
+        const QString mac = AddressPlan::macText(call.mac);
+        if (m_ignoring.contains(mac))
+            continue;
+        int index = AddressPlan::findDevice(call.mac, devices);
+        if (index < 0) {
+            Device_t device;
+            device.code = "1100";
+            device.macAddress = mac;
+            devices << device;
+            index = devices.size() - 1;
+        }
+        devices[index].ipAddress = QHostAddress(call.ip).toString();
+        devices[index].subnetMask = QHostAddress(call.mask).toString();
+        devices[index].gateway = QHostAddress(call.gateway).toString();
+        devices[index].dhcp = call.dhcp ? "1" : "0";
+    }
+    QList<Device_t> present;
+    for (const Device_t &device : devices) {
+        if (!m_absent.contains(device.macAddress))
+            present << device;
+    }
+    return present;
 }
 
 int tst_CliRunner::run(const QStringList &arguments, const QList<interfaces_t> &interfaces)
@@ -91,6 +133,12 @@ int tst_CliRunner::run(const QStringList &arguments, const QList<interfaces_t> &
         ++m_sendersMade;
         return std::make_unique<RecordingSender>(&m_calls, m_unboundNames, m_directedFails);
     });
+    // Nothing here scans a network or waits.
+    runner.setScanSource([this](const CliOptions &, const QList<interfaces_t> &) {
+        ++m_scans;
+        return std::optional<QList<Device_t>>(scanned());
+    });
+    runner.setSettleWait([this](int ms) { m_settles << ms; });
     return runner.run(QStringList{"lumetra-cli"} + arguments);
 }
 
