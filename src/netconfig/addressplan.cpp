@@ -291,7 +291,9 @@ AddressPlan::Result AddressPlan::read(const QByteArray &data)
     }
     const QString text = decodeText(data);
     const QString start = text.trimmed();
-    Result result = start.startsWith(QLatin1Char('[')) ? readJson(text.toUtf8()) : readCsv(text);
+    // A CSV header cannot begin with a bracket or a brace.
+    const bool json = start.startsWith(QLatin1Char('[')) || start.startsWith(QLatin1Char('{'));
+    Result result = json ? readJson(text.toUtf8()) : readCsv(text);
     finish(&result);
     return result;
 }

@@ -68,7 +68,7 @@ public:
     static QStringList fieldNames();
 
     // CSV (comma or semicolon separated, quoted fields, BOM, CR LF) or, when the first character
-    // is '[', JSON.
+    // is '[' or '{', JSON.
     static Result read(const QByteArray &data);
     static Result readFile(const QString &path);
 
