@@ -1133,11 +1133,15 @@ void MainWindow::onShowAdvancedNetwConf()
     connect(dialog, &NewNetwSettings::signalApplyChanges, dialog, [this, dialog] {
         // Applied, it waits disabled for its end.
         networkDialogs.removeAll(dialog);
-        applyConfigurationTable(dialog->tableRows());
+        const QList<QStringList> rows = dialog->tableRows();
+        applyConfigurationTable(rows);
         dialog->deleteLater();
+        // After the rescan: whether each row's device answers at its new settings.
+        NewNetwSettings::openConfirmation(this, rows, deviceList);
     });
     connect(dialog, &NewNetwSettings::signalClose, dialog, &QObject::deleteLater);
     dialog->setTable(rows);
+    dialog->setInterfaces(networkInterfaces->interfaceList);
     setMultiDeviceApplyEnabled(!scanning && !updateControlsLocked);
     dialog->show();
 }
