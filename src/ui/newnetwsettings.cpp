@@ -368,8 +368,8 @@ bool NewNetwSettings::numberFrom(const QString &firstAddress)
     if (addresses.size() < rows.size()) {
         MessageBoxes::critical(this,
                                title,
-                               tr("From %1 on, the subnet %2 has %3 free addresses for %4 rows; "
-                                  "nothing was changed.")
+                               tr("From %1 on, the subnet %2 has free addresses for %3 of the "
+                                  "%4 rows; nothing was changed.")
                                        .arg(QHostAddress(*first).toString(),
                                             AddressRules::subnetText(*first, *mask))
                                        .arg(addresses.size())
