@@ -253,7 +253,8 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
                    "or a bad row refuses the plan and nothing is sent. Each row goes out as for "
                    "one instrument, directly to its current address and by broadcast, with the "
                    "bridge's IP-SETUP for a Varnox driver or its bridge (codes 4100, 4200). "
-                   "Exit status 0 only when every row is confirmed (with --no-verify: sent)."));
+                   "Exit status 0 only when every row is confirmed (with --no-verify: sent); "
+                   "a plan that cannot be read is a usage error (2)."));
         parser.addOption(QCommandLineOption(
                 macName, tr("MAC address of the instrument (required)."), tr("mac")));
         parser.addOption(
