@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // What the export writes reads back as the same rows.
-    for (const QString &text : {AddressPlan::toCsv(result.rows), AddressPlan::toJson(result.rows)}) {
+    for (const QString &text :
+         {AddressPlan::toCsv(result.rows), AddressPlan::toJson(result.rows)}) {
         const AddressPlan::Result again = AddressPlan::read(text.toUtf8());
         FUZZ_CHECK(again.status == AddressPlan::Status::Valid);
         FUZZ_CHECK(again.rows.size() == result.rows.size());

@@ -2,9 +2,9 @@
 
 #include "clioptions.h"
 #include "cliupgrade.h"
-#include "planreport.h"
 #include "discovery/device.h"
 #include "discovery/interfaces.h"
+#include "planreport.h"
 #include "upgrade/firmwareupgrade.h"
 
 #include <QList>

@@ -140,6 +140,5 @@ QString PlanReport::toTable(const QList<Row> &rows)
                              answers};
     }
     return TextOutput::table(headers, cells) +
-           tr("%1 rows: %2.").arg(rows.size()).arg(outcomeCounts(rows)) +
-           QLatin1Char('\n');
+           tr("%1 rows: %2.").arg(rows.size()).arg(outcomeCounts(rows)) + QLatin1Char('\n');
 }

@@ -19,12 +19,12 @@ public:
     struct Row
     {
         AddressPlanRow plan;
-        QString code;          // of the instrument the first scan found
-        QString oldIpAddress;  // where the first scan found it
-        bool ipSetup = false;  // the broadcasts carry the bridge's IP-SETUP
-        QString directedTo;    // the directed copy's destination; empty: broadcasts only
-        QString outcome;       // planned, sent, not sent, confirmed, unchanged, missing
-        Device_t found;        // what the confirming scan found; empty when missing or unscanned
+        QString code;         // of the instrument the first scan found
+        QString oldIpAddress; // where the first scan found it
+        bool ipSetup = false; // the broadcasts carry the bridge's IP-SETUP
+        QString directedTo;   // the directed copy's destination; empty: broadcasts only
+        QString outcome;      // planned, sent, not sent, confirmed, unchanged, missing
+        Device_t found;       // what the confirming scan found; empty when missing or unscanned
     };
 
     // line, macAddress, code, oldIpAddress, ipAddress, subnetMask, gateway, dhcp, ipSetup,

@@ -156,7 +156,13 @@ bool splitCsv(const QString &text,
                 recordEnded = true;
             }
         }
-        *records << record;
+        // Blank lines are no rows, and do not count towards the bound.
+        const bool blank =
+                std::all_of(record.fields.cbegin(), record.fields.cend(), [](const QString &field) {
+                    return field.trimmed().isEmpty();
+                });
+        if (!blank)
+            *records << record;
         if (records->size() > AddressPlan::maxRows + 1) {
             *faultLine = record.line;
             *fault = AddressPlan::tr("the plan has more than %1 rows").arg(AddressPlan::maxRows);
@@ -308,17 +314,6 @@ AddressPlan::Result AddressPlan::readCsv(const QString &text)
         addIssue(&result, faultLine, QString(), fault, true);
         return result;
     }
-    // Blank lines (and trailing ones) are no rows.
-    records.erase(std::remove_if(records.begin(),
-                                 records.end(),
-                                 [](const CsvRecord &record) {
-                                     return std::all_of(record.fields.cbegin(),
-                                                        record.fields.cend(),
-                                                        [](const QString &field) {
-                                                            return field.trimmed().isEmpty();
-                                                        });
-                                 }),
-                  records.end());
     if (records.isEmpty()) {
         addIssue(&result, 0, QString(), tr("the plan is empty: no header, no row"), true);
         return result;
@@ -398,11 +393,7 @@ AddressPlan::Result AddressPlan::readJson(const QByteArray &data)
     if (error.error != QJsonParseError::NoError) {
         // The offset counts bytes; the line is that of the byte.
         const int line = int(data.left(error.offset).count('\n')) + 1;
-        addIssue(&result,
-                 line,
-                 QString(),
-                 tr("not JSON: %1").arg(error.errorString()),
-                 true);
+        addIssue(&result, line, QString(), tr("not JSON: %1").arg(error.errorString()), true);
         return result;
     }
     if (!document.isArray()) {
@@ -487,9 +478,10 @@ bool AddressPlan::readRow(int line,
         row->mac = changeNetworkConfiguration::parseMacText(row->macAddress);
     }
 
-    for (const auto &[field, text, value] : {std::tuple(ipField, ipText, &row->ip),
-                                             std::tuple(maskField, maskText, &row->mask),
-                                             std::tuple(gatewayField, gatewayText, &row->gateway)}) {
+    for (const auto &[field, text, value] :
+         {std::tuple(ipField, ipText, &row->ip),
+          std::tuple(maskField, maskText, &row->mask),
+          std::tuple(gatewayField, gatewayText, &row->gateway)}) {
         if (text.trimmed().isEmpty()) {
             addIssue(result, line, field, tr("missing"), true);
             continue;
@@ -530,7 +522,10 @@ bool AddressPlan::readRow(int line,
     case changeNetworkConfiguration::Check::InvalidPort:
         break;
     case changeNetworkConfiguration::Check::InvalidAddress:
-        addIssue(result, line, ipField, tr("the address must not be 0.0.0.0 or 255.255.255.255"),
+        addIssue(result,
+                 line,
+                 ipField,
+                 tr("the address must not be 0.0.0.0 or 255.255.255.255"),
                  false);
         break;
     case changeNetworkConfiguration::Check::InvalidMask:
@@ -694,19 +689,19 @@ QList<AddressPlan::Issue> AddressPlan::checkAgainstScan(const QList<AddressPlanR
     for (const AddressPlanRow &row : rows) {
         const int index = findDevice(row.mac, devices);
         if (index < 0) {
-            issues << Issue{row.line,
-                            macField,
-                            tr("%1: no instrument with this MAC answered the scan")
-                                    .arg(row.macAddress),
-                            false};
+            issues << Issue{
+                    row.line,
+                    macField,
+                    tr("%1: no instrument with this MAC answered the scan").arg(row.macAddress),
+                    false};
             continue;
         }
         const Device_t &target = devices.at(index);
 
         if (!row.dhcp) {
             for (const Device_t &other : devices) {
-                const QByteArray otherMac = changeNetworkConfiguration::parseMacText(
-                        other.macAddress);
+                const QByteArray otherMac =
+                        changeNetworkConfiguration::parseMacText(other.macAddress);
                 if (otherMac == row.mac ||
                     changeNetworkConfiguration::parseAddressText(other.ipAddress) != row.ip)
                     continue;
@@ -728,18 +723,18 @@ QList<AddressPlan::Issue> AddressPlan::checkAgainstScan(const QList<AddressPlanR
         // The IP-SETUP names its bridge by the last two MAC bytes.
         if (isVarnoxDevice(target.code)) {
             for (const Device_t &other : devices) {
-                const QByteArray otherMac = changeNetworkConfiguration::parseMacText(
-                        other.macAddress);
+                const QByteArray otherMac =
+                        changeNetworkConfiguration::parseMacText(other.macAddress);
                 if (!isVarnoxDevice(other.code) || otherMac.isEmpty() || otherMac == row.mac ||
                     otherMac.right(2) != row.mac.right(2))
                     continue;
-                issues << Issue{row.line,
-                                macField,
-                                tr("the bridge's IP-SETUP names its target by the last two MAC "
-                                   "bytes, which the bridge %1 shares: it would take %2 too")
-                                        .arg(TextOutput::printable(other.macAddress),
-                                             addressText(row.ip)),
-                                false};
+                issues << Issue{
+                        row.line,
+                        macField,
+                        tr("the bridge's IP-SETUP names its target by the last two MAC "
+                           "bytes, which the bridge %1 shares: it would take %2 too")
+                                .arg(TextOutput::printable(other.macAddress), addressText(row.ip)),
+                        false};
             }
         }
     }
@@ -758,7 +753,8 @@ bool AddressPlan::showsSettings(const Device_t &device, const AddressPlanRow &ro
     if (isVarnoxDevice(device.code))
         return true;
     // Only what a record reports is compared.
-    const std::optional<quint32> mask = changeNetworkConfiguration::parseAddressText(device.subnetMask);
+    const std::optional<quint32> mask =
+            changeNetworkConfiguration::parseAddressText(device.subnetMask);
     const std::optional<quint32> gateway =
             changeNetworkConfiguration::parseAddressText(device.gateway);
     return (!mask || *mask == row.mask) && (!gateway || *gateway == row.gateway);

@@ -94,9 +94,8 @@ public:
     static bool showsSettings(const Device_t &device, const AddressPlanRow &row);
     // Confirmed when the record with the row's MAC shows its settings, Unchanged when it shows
     // others, Missing when no record has the MAC; found gets the record's index or -1.
-    static Outcome outcome(const AddressPlanRow &row,
-                           const QList<Device_t> &devices,
-                           int *found = nullptr);
+    static Outcome
+    outcome(const AddressPlanRow &row, const QList<Device_t> &devices, int *found = nullptr);
     // confirmed, unchanged, missing.
     static QString outcomeName(Outcome outcome);
 

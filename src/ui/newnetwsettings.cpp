@@ -169,9 +169,8 @@ void NewNetwSettings::onNumberFrom()
         if (const QTableWidgetItem *item = table->item(first, addressColumn))
             proposed = item->text();
     }
-    const QString first =
-            Prompts::text(this, tr("Number From"), tr("First address of the selected rows:"),
-                          proposed);
+    const QString first = Prompts::text(
+            this, tr("Number From"), tr("First address of the selected rows:"), proposed);
     if (!first.isEmpty())
         numberFrom(first);
 }
@@ -231,16 +230,17 @@ bool NewNetwSettings::importPlan(const QString &path)
         notes << tr("These rows of the plan switch DHCP on, which this dialog does not send "
                     "(use lumetra-cli set-network --plan); their cells were left as they "
                     "were:") +
-                         QLatin1Char('\n') + dhcpRows.mid(0, maxListedLines).join(QLatin1Char('\n'));
+                         QLatin1Char('\n') +
+                         dhcpRows.mid(0, maxListedLines).join(QLatin1Char('\n'));
     }
     for (const AddressPlan::Issue &issue : plan.warnings)
         notes << tr("Warning: %1").arg(issue.message());
     if (!notes.isEmpty()) {
-        MessageBoxes::information(this,
-                                  title,
-                                  tr("%n row(s) filled in; nothing is sent until Apply.", "", filled) +
-                                          QLatin1String("\n\n") +
-                                          notes.join(QLatin1String("\n\n")));
+        MessageBoxes::information(
+                this,
+                title,
+                tr("%n row(s) filled in; nothing is sent until Apply.", "", filled) +
+                        QLatin1String("\n\n") + notes.join(QLatin1String("\n\n")));
     }
     return true;
 }
@@ -268,7 +268,9 @@ bool NewNetwSettings::exportPlan(const QString &path)
             if (address)
                 *value = *address;
             else
-                faults << tr("row %1: '%2' is not an IPv4 address").arg(i + 1).arg(cells.value(column));
+                faults << tr("row %1: '%2' is not an IPv4 address")
+                                  .arg(i + 1)
+                                  .arg(cells.value(column));
         }
         rows << row;
     }
@@ -281,8 +283,7 @@ bool NewNetwSettings::exportPlan(const QString &path)
         return false;
     }
     const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
-    const QByteArray data =
-            (json ? AddressPlan::toJson(rows) : AddressPlan::toCsv(rows)).toUtf8();
+    const QByteArray data = (json ? AddressPlan::toJson(rows) : AddressPlan::toCsv(rows)).toUtf8();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         MessageBoxes::critical(
@@ -307,7 +308,9 @@ bool NewNetwSettings::numberFrom(const QString &firstAddress)
     const std::optional<quint32> first = changeNetworkConfiguration::parseAddressText(firstAddress);
     if (!first) {
         MessageBoxes::critical(
-                this, title, tr("'%1' is not an IPv4 address (four decimal octets).").arg(firstAddress));
+                this,
+                title,
+                tr("'%1' is not an IPv4 address (four decimal octets).").arg(firstAddress));
         return false;
     }
 
@@ -341,7 +344,8 @@ bool NewNetwSettings::numberFrom(const QString &firstAddress)
     }
 
     const auto addAddress = [&used](const QString &text) {
-        if (const std::optional<quint32> address = changeNetworkConfiguration::parseAddressText(text))
+        if (const std::optional<quint32> address =
+                    changeNetworkConfiguration::parseAddressText(text))
             used << *address;
     };
     for (const QStringList &given : qAsConst(m_givenRows)) {

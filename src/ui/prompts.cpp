@@ -41,18 +41,14 @@ void setHandler(Handler handler)
     installedHandler() = std::move(handler);
 }
 
-QString openFileName(QWidget *parent,
-                     const QString &title,
-                     const QString &dir,
-                     const QString &filter)
+QString
+openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
 {
     return ask({Kind::OpenFile, parent, title, QString(), dir, filter});
 }
 
-QString saveFileName(QWidget *parent,
-                     const QString &title,
-                     const QString &name,
-                     const QString &filter)
+QString
+saveFileName(QWidget *parent, const QString &title, const QString &name, const QString &filter)
 {
     return ask({Kind::SaveFile, parent, title, QString(), name, filter});
 }

@@ -31,15 +31,11 @@ using Handler = std::function<QString(const Request &request)>;
 void setHandler(Handler handler);
 
 // The name of a file to read, or an empty text when the user cancelled.
-QString openFileName(QWidget *parent,
-                     const QString &title,
-                     const QString &dir,
-                     const QString &filter);
+QString
+openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter);
 // The name of a file to write, or an empty text when the user cancelled.
-QString saveFileName(QWidget *parent,
-                     const QString &title,
-                     const QString &name,
-                     const QString &filter);
+QString
+saveFileName(QWidget *parent, const QString &title, const QString &name, const QString &filter);
 // One line of text, or an empty text when the user cancelled.
 QString text(QWidget *parent, const QString &title, const QString &label, const QString &value);
 
