@@ -1133,11 +1133,11 @@ void MainWindow::onShowAdvancedNetwConf()
     connect(dialog, &NewNetwSettings::signalApplyChanges, dialog, [this, dialog] {
         // Applied, it waits disabled for its end.
         networkDialogs.removeAll(dialog);
-        const QList<QStringList> rows = dialog->tableRows();
-        applyConfigurationTable(rows);
+        const QList<QStringList> applied = dialog->tableRows();
+        applyConfigurationTable(applied);
         dialog->deleteLater();
         // After the rescan: whether each row's device answers at its new settings.
-        NewNetwSettings::openConfirmation(this, rows, deviceList);
+        NewNetwSettings::openConfirmation(this, applied, deviceList);
     });
     connect(dialog, &NewNetwSettings::signalClose, dialog, &QObject::deleteLater);
     dialog->setTable(rows);
