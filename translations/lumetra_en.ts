@@ -2,7 +2,142 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
-    <name>CliOptions</name>
+    <name>AddressPlan</name>
+    <message>
+        <source>a quoted field is not closed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>text follows a quoted field&apos;s closing quote</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a quote inside a field that is not quoted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the plan has more than %1 rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1, %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; cannot be read: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is larger than %2 bytes, not a plan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the plan is larger than %1 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the plan is empty: no header, no row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the column is named twice in the header</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the header has no such column (it names the columns: macAddress, ipAddress, subnetMask, gateway and, optionally, dhcp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 fields, but the header has %2 (a value with a comma that is not quoted?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not JSON: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a JSON plan is an array of objects</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>an element that is not an object</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the value is not a text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a MAC address: six two-digit hexadecimal pairs separated by &apos;:&apos; or &apos;-&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not an IPv4 address (four decimal octets)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is neither 1 nor 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the address must not be 0.0.0.0 or 255.255.255.255</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the subnet mask must not be 0.0.0.0 or 255.255.255.255</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the gateway must not be 0.0.0.0 or 255.255.255.255</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, not an address that an instrument can take</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a subnet mask: its one bits must come first, without a gap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the gateway %1 lies outside the new subnet %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is named on line %2 already</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is given to the instrument on line %2 already</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the plan holds no row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: no instrument with this MAC answered the scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is answered by %2 (%3), which the plan does not move away</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the bridge&apos;s IP-SETUP names its target by the last two MAC bytes, which the bridge %1 shares: it would take %2 too</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AddressRules</name>
     <message>
         <source>%1 lies in 0.0.0.0/8, which stands for this host</source>
         <translation type="unfinished"></translation>
@@ -24,20 +159,16 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Usage: %1 COMMAND [OPTIONS]
-Finds Quorvix instruments on the local networks, changes their network settings and upgrades their firmware, as the Lumetra window does.
-
-Commands:
-  scan          Find the instruments and print what they report.
-  interfaces    List the host&apos;s network interfaces.
-  set-network   Send new network settings to one instrument.
-  upgrade       Install a firmware file on one or more instruments.
-
-Run &apos;%1 COMMAND --help&apos; for the options of a command.
-Settings come from the Lumetra settings file; options apply to one run only.
-</source>
+        <source>%1 is the network address of the subnet %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 is the broadcast address of the subnet %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CliOptions</name>
     <message>
         <source>&apos;%1 --version&apos; prints the version.
 </source>
@@ -110,11 +241,6 @@ Settings come from the Lumetra settings file; options apply to one run only.
     </message>
     <message>
         <source>Lists the host&apos;s network interfaces: name, address, mask and whether a scan would use it.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sends new network settings to one instrument, named by its MAC address, with the set datagram: once directly to --to, and once by broadcast on every selected interface. Without --to only the broadcasts are sent. Nothing is answered: scan afterwards to see whether the instrument took them.
-Required: --mac, --ip, --mask and --gateway. The MAC address is six two-digit hexadecimal pairs separated by &apos;:&apos; or &apos;-&apos;, as 00:0A:35:00:00:01; addresses are four decimal octets, as 192.168.0.20.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -398,6 +524,75 @@ As on the update page, the instruments of one run all have the same code and a V
         <source>--timeout: %1 ms lies outside 1 to %2 ms</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Usage: %1 COMMAND [OPTIONS]
+Finds Quorvix instruments on the local networks, changes their network settings and upgrades their firmware, as the Lumetra window does.
+
+Commands:
+  scan          Find the instruments and print what they report.
+  interfaces    List the host&apos;s network interfaces.
+  set-network   Send new network settings to one instrument or a plan&apos;s.
+  upgrade       Install a firmware file on one or more instruments.
+
+Run &apos;%1 COMMAND --help&apos; for the options of a command.
+Settings come from the Lumetra settings file; options apply to one run only.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sends new network settings to one instrument, named by its MAC address, with the set datagram: once directly to --to, and once by broadcast on every selected interface. Without --to only the broadcasts are sent. Nothing is answered: after --settle milliseconds one scan (as the scan command runs it) shows whether the instrument took them (confirmed, unchanged or missing; --no-verify skips it).
+Required: --mac, --ip, --mask and --gateway. The MAC address is six two-digit hexadecimal pairs separated by &apos;:&apos; or &apos;-&apos;, as 00:0A:35:00:00:01; addresses are four decimal octets, as 192.168.0.20.
+With --plan FILE instead, the settings of many instruments come from a CSV file with a header or a JSON array of objects, with the fields of the scan command&apos;s records: macAddress, ipAddress, subnetMask, gateway and, optionally, dhcp (1 or 0, default 0); other columns are ignored. The whole plan is checked, then one scan finds every instrument; a MAC the scan does not find, an address that an instrument the plan does not move answers at, or a bad row refuses the plan and nothing is sent. Each row goes out as for one instrument, directly to its current address and by broadcast, with the bridge&apos;s IP-SETUP for a Varnox driver or its bridge (codes 4100, 4200). Exit status 0 only when every row is confirmed (with --no-verify: sent); a plan that cannot be read is a usage error (2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set the instruments of this address plan (CSV or JSON) instead of one; --mac, --ip, --mask, --gateway, --dhcp, --to and --bridge then have no use.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --plan: check the plan and scan, print what would be sent and send nothing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do not scan after the send to see whether the instruments took the settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wait this many milliseconds after the send before the confirming scan (0 to %1). Default: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --plan, the format of the report: table (default), json or csv.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has no use with --plan, which gives the settings of each instrument</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--plan: no file given</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has no use without --plan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--no-verify has no use with --dry-run, which sends nothing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--settle has no use with %1, which scans for no confirmation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--settle: &apos;%1&apos; is not a number of milliseconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--settle: %1 ms lies outside 0 to %2 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CliRunner</name>
@@ -479,11 +674,6 @@ As on the update page, the instruments of one run all have the same code and a V
     </message>
     <message>
         <source>directly to %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sent %1: address %2, mask %3, gateway %4, DHCP %5, %6. Scan to see whether the instrument took them.
-</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -580,6 +770,70 @@ As on the update page, the instruments of one run all have the same code and a V
     </message>
     <message>
         <source>interrupted: no further upgrade is started; the running ones go on to their end (%1 running; Ctrl+C again ends the program at once)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sent %1: address %2, mask %3, gateway %4, DHCP %5, %6.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Scan to see whether the instrument took them.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not confirmed: nothing to scan, no network interface is selected and unicast is off (--no-verify skips the confirmation)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Confirmed: the instrument answers with the new settings after %1 ms.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Unchanged: after %1 ms the instrument answers at %2 (mask %3, gateway %4, DHCP %5).
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the instrument did not take the settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Missing: after %1 ms no instrument with this MAC answers.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the instrument is missing from the confirming scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the plan cannot be read; nothing was sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the plan is refused; nothing was sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing to scan: no network interface is selected and unicast is off; nothing was sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the plan does not fit what the scan found (%1 instruments); nothing was sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 rows were not sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 rows not confirmed after %3 ms: %4</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1383,6 +1637,204 @@ Do you want to remove it?</source>
     </message>
     <message>
         <source>Wait for the network configurations to be updated...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Plan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Plan…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Plan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Plan…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Number From</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Number From…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address plans (*.csv *.json);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV (*.csv);;JSON (*.json)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>First address of the selected rows:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>... and %1 more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The plan cannot be used; nothing was changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (line %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These rows of the plan have no device in this list:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These rows of the plan switch DHCP on, which this dialog does not send (use lumetra-cli set-network --plan); their cells were left as they were:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row(s) filled in; nothing is sent until Apply.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>row %1: &apos;%2&apos; is not a MAC address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>row %1: &apos;%2&apos; is not an IPv4 address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table is no plan; nothing was written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; could not be written: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the rows to number first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not an IPv4 address (four decimal octets).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No interface lies on the subnet of %1, and the first selected row has no subnet mask that numbering could use.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From %1 on, the subnet %2 has free addresses for %3 of the %4 rows; nothing was changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>After Rescan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>answers at its new settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>answers at %1 (mask %2, gateway %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The rescan after Apply: whether each device answers at its new settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PlanReport</name>
+    <message>
+        <source>Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MAC address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Old address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP-SETUP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Answers at</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (mask %2, gateway %3, DHCP %4)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 rows: %2.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

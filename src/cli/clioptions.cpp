@@ -5,6 +5,7 @@
 #include "buildinfo.h"
 #include "discovery/client.h"
 #include "discovery/device.h"
+#include "netconfig/addressrules.h"
 #include "netconfig/changenetworkconfiguration.h"
 #include "netconfig/netconfigprotocol.h"
 
@@ -36,15 +37,11 @@ const QString timeoutName = QStringLiteral("timeout");
 const QString scanCodeName = QStringLiteral("scan-code");
 const QString jobsName = QStringLiteral("jobs");
 const QString logDirName = QStringLiteral("log-dir");
+const QString planName = QStringLiteral("plan");
+const QString dryRunName = QStringLiteral("dry-run");
+const QString noVerifyName = QStringLiteral("no-verify");
+const QString settleName = QStringLiteral("settle");
 const QString endOfOptions = QStringLiteral("--");
-
-// Below 1.0.0.0: "this network", which a connection takes for the host itself.
-constexpr quint32 firstNetworkAddress = 0x01000000u;
-constexpr quint32 loopbackNetwork = 0x7F000000u;
-constexpr quint32 loopbackMask = 0xFF000000u;
-// 240.0.0.0 and above: the reserved block and the limited broadcast.
-constexpr quint32 firstReservedAddress = 0xF0000000u;
-constexpr quint32 allOnes = 0xFFFFFFFFu;
 
 QString dashed(const QString &name)
 {
@@ -78,32 +75,17 @@ QString addressText(quint32 address)
 
 QString CliOptions::nonHostReason(quint32 address, bool loopbackAllowed)
 {
-    const QString text = addressText(address);
-    if (address < firstNetworkAddress)
-        return tr("%1 lies in 0.0.0.0/8, which stands for this host").arg(text);
-    if (!loopbackAllowed && (address & loopbackMask) == loopbackNetwork)
-        return tr("%1 is a loopback address").arg(text);
-    if (QHostAddress(address).isMulticast())
-        return tr("%1 is a multicast address").arg(text);
-    if (address == allOnes)
-        return tr("%1 is the limited broadcast address").arg(text);
-    if (address >= firstReservedAddress)
-        return tr("%1 lies in the reserved block 240.0.0.0/4").arg(text);
-    return QString();
+    return AddressRules::nonHostReason(address, loopbackAllowed);
 }
 
 int CliOptions::prefixLength(quint32 mask)
 {
-    int length = 0;
-    for (quint32 bit = 0x80000000u; bit != 0 && (mask & bit); bit >>= 1)
-        ++length;
-    return length;
+    return AddressRules::prefixLength(mask);
 }
 
 bool CliOptions::isContiguousMask(quint32 mask)
 {
-    const quint32 hostBits = ~mask;
-    return (hostBits & (hostBits + 1)) == 0;
+    return AddressRules::isContiguousMask(mask);
 }
 
 QString CliOptions::programName()
@@ -137,7 +119,7 @@ QString CliOptions::programHelp()
               "Commands:\n"
               "  scan          Find the instruments and print what they report.\n"
               "  interfaces    List the host's network interfaces.\n"
-              "  set-network   Send new network settings to one instrument.\n"
+              "  set-network   Send new network settings to one instrument or a plan's.\n"
               "  upgrade       Install a firmware file on one or more instruments.\n"
               "\n"
               "Run '%1 COMMAND --help' for the options of a command.\n"
@@ -256,10 +238,23 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
                 tr("Sends new network settings to one instrument, named by its MAC address, "
                    "with the set datagram: once directly to --to, and once by broadcast on every "
                    "selected interface. Without --to only the broadcasts are sent. Nothing is "
-                   "answered: scan afterwards to see whether the instrument took them.\n"
+                   "answered: after --settle milliseconds one scan (as the scan command runs it) "
+                   "shows whether the instrument took them (confirmed, unchanged or missing; "
+                   "--no-verify skips it).\n"
                    "Required: --mac, --ip, --mask and --gateway. The MAC address is six "
                    "two-digit hexadecimal pairs separated by ':' or '-', as 00:0A:35:00:00:01; "
-                   "addresses are four decimal octets, as 192.168.0.20."));
+                   "addresses are four decimal octets, as 192.168.0.20.\n"
+                   "With --plan FILE instead, the settings of many instruments come from a CSV "
+                   "file with a header or a JSON array of objects, with the fields of the scan "
+                   "command's records: macAddress, ipAddress, subnetMask, gateway and, "
+                   "optionally, dhcp (1 or 0, default 0); other columns are ignored. The whole "
+                   "plan is checked, then one scan finds every instrument; a MAC the scan does "
+                   "not find, an address that an instrument the plan does not move answers at, "
+                   "or a bad row refuses the plan and nothing is sent. Each row goes out as for "
+                   "one instrument, directly to its current address and by broadcast, with the "
+                   "bridge's IP-SETUP for a Varnox driver or its bridge (codes 4100, 4200). "
+                   "Exit status 0 only when every row is confirmed (with --no-verify: sent); "
+                   "a plan that cannot be read is a usage error (2)."));
         parser.addOption(QCommandLineOption(
                 macName, tr("MAC address of the instrument (required)."), tr("mac")));
         parser.addOption(
@@ -281,6 +276,30 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
                    "follow each broadcast with the bridge's IP-SETUP datagram. It names its "
                    "target by the last two MAC bytes only, so every bridge whose MAC ends in the "
                    "same two bytes takes the new address: never give it for an instrument.")));
+        parser.addOption(QCommandLineOption(
+                planName,
+                tr("Set the instruments of this address plan (CSV or JSON) instead of one; "
+                   "--mac, --ip, --mask, --gateway, --dhcp, --to and --bridge then have no use."),
+                tr("file")));
+        parser.addOption(QCommandLineOption(
+                dryRunName,
+                tr("With --plan: check the plan and scan, print what would be sent and send "
+                   "nothing.")));
+        parser.addOption(QCommandLineOption(
+                noVerifyName,
+                tr("Do not scan after the send to see whether the instruments took the "
+                   "settings.")));
+        parser.addOption(QCommandLineOption(
+                settleName,
+                tr("Wait this many milliseconds after the send before the confirming scan (0 "
+                   "to %1). Default: %2.")
+                        .arg(maxSettleMs)
+                        .arg(defaultSettleMs),
+                tr("ms")));
+        parser.addOption(QCommandLineOption(
+                formatName,
+                tr("With --plan, the format of the report: table (default), json or csv."),
+                tr("format")));
         break;
     case Command::Upgrade:
         parser.setApplicationDescription(
@@ -378,7 +397,9 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
                                   timeoutName,
                                   scanCodeName,
                                   jobsName,
-                                  logDirName}) {
+                                  logDirName,
+                                  planName,
+                                  settleName}) {
         // An upgrade takes one --ip per instrument.
         if (command == Command::Upgrade && single == ipName)
             continue;
@@ -395,9 +416,11 @@ CliOptions::Result CliOptions::parseCommand(const QStringList &commandArguments)
         return Result::UsageError;
     if (command == Command::SetNetwork && !readSetNetwork(parser))
         return Result::UsageError;
+    if (command == Command::SetNetwork && !readPlanOptions(parser))
+        return Result::UsageError;
     if (command == Command::Upgrade && !readUpgrade(parser))
         return Result::UsageError;
-    if (command == Command::SetNetwork)
+    if (command == Command::SetNetwork && planPath.isEmpty())
         refuseSetValues();
     if (!m_refusal.isEmpty()) {
         errorText = m_refusal;
@@ -504,6 +527,29 @@ bool CliOptions::readScanTime(const QCommandLineParser &parser)
 
 bool CliOptions::readSetNetwork(const QCommandLineParser &parser)
 {
+    if (parser.isSet(planName)) {
+        for (const QString &single :
+             {macName, ipName, maskName, gatewayName, dhcpName, toName, bridgeName}) {
+            if (parser.isSet(single)) {
+                usageError(tr("%1 has no use with --plan, which gives the settings of each "
+                              "instrument")
+                                   .arg(dashed(single)));
+                return false;
+            }
+        }
+        planPath = parser.value(planName);
+        if (planPath.isEmpty()) {
+            usageError(tr("--plan: no file given"));
+            return false;
+        }
+        return true;
+    }
+    for (const QString &single : {dryRunName, formatName}) {
+        if (parser.isSet(single)) {
+            usageError(tr("%1 has no use without --plan").arg(dashed(single)));
+            return false;
+        }
+    }
     for (const QString &required : {macName, ipName, maskName, gatewayName}) {
         if (!parser.isSet(required)) {
             usageError(tr("%1 is missing").arg(dashed(required)));
@@ -552,6 +598,38 @@ bool CliOptions::readSetNetwork(const QCommandLineParser &parser)
         }
         to = QHostAddress(*address);
     }
+    return true;
+}
+
+bool CliOptions::readPlanOptions(const QCommandLineParser &parser)
+{
+    if (!planPath.isEmpty() && !readFormat(parser))
+        return false;
+    dryRun = parser.isSet(dryRunName);
+    verify = !parser.isSet(noVerifyName);
+    if (dryRun && !verify) {
+        usageError(tr("--no-verify has no use with --dry-run, which sends nothing"));
+        return false;
+    }
+    if (!parser.isSet(settleName))
+        return true;
+    if (!verify || dryRun) {
+        usageError(tr("--settle has no use with %1, which scans for no confirmation")
+                           .arg(dryRun ? dashed(dryRunName) : dashed(noVerifyName)));
+        return false;
+    }
+    const QString value = parser.value(settleName);
+    bool ok = false;
+    const int ms = value.toInt(&ok);
+    if (!ok) {
+        usageError(tr("--settle: '%1' is not a number of milliseconds").arg(value));
+        return false;
+    }
+    if (ms < 0 || ms > maxSettleMs) {
+        refuse(tr("--settle: %1 ms lies outside 0 to %2 ms").arg(ms).arg(maxSettleMs));
+        return true;
+    }
+    settleMs = ms;
     return true;
 }
 

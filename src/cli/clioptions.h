@@ -1,5 +1,7 @@
 #pragma once
 
+#include "netconfig/addressrules.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QList>
@@ -54,7 +56,7 @@ public:
     // The number of leading one bits.
     static int prefixLength(quint32 mask);
     // Subnets with longer prefixes have no network and broadcast address of their own.
-    static constexpr int maxPrefixWithBroadcast = 30;
+    static constexpr int maxPrefixWithBroadcast = AddressRules::maxPrefixWithBroadcast;
 
     Command command = Command::None;
     QString helpText;  // with Result::Help: a help, or the version text
@@ -76,6 +78,13 @@ public:
     bool bridge = false; // the target is behind a serial bridge: send the bridge's IP-SETUP
     std::optional<QHostAddress> to;
 
+    QString planPath;     // set-network --plan: the settings of many instruments from a file
+    bool dryRun = false;  // --plan: check and scan, print what would be sent, send nothing
+    bool verify = true;   // after the send, wait settleMs and scan for the new settings
+    int settleMs = defaultSettleMs;
+    static constexpr int defaultSettleMs = 3000;
+    static constexpr int maxSettleMs = 60000;
+
     QString firmwarePath;
     QHostAddress target;         // the first of targets; null with --scan-code
     QList<QHostAddress> targets; // every --ip in the order given, or the --manual address
@@ -96,6 +105,7 @@ private:
     bool readFormat(const QCommandLineParser &parser);
     bool readScanTime(const QCommandLineParser &parser);
     bool readSetNetwork(const QCommandLineParser &parser);
+    bool readPlanOptions(const QCommandLineParser &parser);
     bool readUpgrade(const QCommandLineParser &parser);
     bool readUpgradeTimeout(const QCommandLineParser &parser);
     bool readUpgradeTargets(const QCommandLineParser &parser);

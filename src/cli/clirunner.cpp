@@ -7,6 +7,8 @@
 #include "discovery/discoveryprotocol.h"
 #include "interfaceformat.h"
 #include "interruptnotifier.h"
+#include "netconfig/addressplan.h"
+#include "netconfig/addressrules.h"
 #include "netconfig/changenetworkconfiguration.h"
 #include "netconfig/netconfigprotocol.h"
 #include "report/deviceformat.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,6 +89,11 @@ CliRunner::CliRunner(QTextStream &out, QTextStream &err, QObject *parent)
     , m_err(err)
     , m_interfaceSource([] { return buildInterfaceList(hostAddressEntries(), {}); })
     , m_senderFactory([] { return std::make_unique<changeNetworkConfiguration>(); })
+    , m_scanSource([this](const CliOptions &options, const QList<interfaces_t> &interfaces) {
+        const AppConfig config(AppConfig::Access::ReadOnly);
+        return scanDevices(options, interfaces, config);
+    })
+    , m_settleWait([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); })
 {}
 
 CliRunner::~CliRunner() = default;
@@ -98,6 +106,16 @@ void CliRunner::setInterfaceSource(InterfaceSource source)
 void CliRunner::setSenderFactory(SenderFactory factory)
 {
     m_senderFactory = std::move(factory);
+}
+
+void CliRunner::setScanSource(ScanSource source)
+{
+    m_scanSource = std::move(source);
+}
+
+void CliRunner::setSettleWait(SettleWait wait)
+{
+    m_settleWait = std::move(wait);
 }
 
 void CliRunner::setProgressShown(bool shown)
@@ -314,6 +332,9 @@ int CliRunner::runInterfaces(const CliOptions &options, const QList<interfaces_t
 
 int CliRunner::runSetNetwork(const CliOptions &options, const QList<interfaces_t> &interfaces)
 {
+    if (!options.planPath.isEmpty())
+        return runSetNetworkPlan(options, interfaces);
+
     // The copy for --to would reach every device of a subnet, whatever the selection.
     if (options.to) {
         const QString reason = subnetAddressReason(options.to->toIPv4Address(), interfaces);
@@ -388,14 +409,176 @@ int CliRunner::runSetNetwork(const CliOptions &options, const QList<interfaces_t
     }
     if (directed)
         ways << tr("directly to %1").arg(options.to->toString());
-    return writeResult(tr("Sent %1: address %2, mask %3, gateway %4, DHCP %5, %6. Scan to see "
-                          "whether the instrument took them.\n")
-                               .arg(options.mac,
-                                    ipText,
-                                    maskText,
-                                    gatewayText,
-                                    options.dhcp ? tr("on") : tr("off"),
-                                    ways.join(tr(" and "))));
+    const QString sent = tr("Sent %1: address %2, mask %3, gateway %4, DHCP %5, %6.")
+                                 .arg(options.mac,
+                                      ipText,
+                                      maskText,
+                                      gatewayText,
+                                      options.dhcp ? tr("on") : tr("off"),
+                                      ways.join(tr(" and ")));
+    if (!options.verify)
+        return writeResult(sent + tr(" Scan to see whether the instrument took them.\n"));
+
+    AddressPlanRow row;
+    row.macAddress = options.mac;
+    row.mac = changeNetworkConfiguration::parseMacText(options.mac);
+    row.ip = options.ip;
+    row.mask = options.mask;
+    row.gateway = options.gateway;
+    row.dhcp = options.dhcp;
+    const std::optional<QList<Device_t>> after = confirmingScan(options, interfaces);
+    if (!after) {
+        writeResult(sent + QLatin1Char('\n'));
+        return failure(tr("not confirmed: nothing to scan, no network interface is selected and "
+                          "unicast is off (--no-verify skips the confirmation)"));
+    }
+    int found = -1;
+    switch (AddressPlan::outcome(row, *after, &found)) {
+    case AddressPlan::Outcome::Confirmed:
+        return writeResult(sent + tr(" Confirmed: the instrument answers with the new settings "
+                                     "after %1 ms.\n")
+                                          .arg(options.settleMs));
+    case AddressPlan::Outcome::Unchanged: {
+        const Device_t &device = after->at(found);
+        writeResult(sent + tr(" Unchanged: after %1 ms the instrument answers at %2 (mask %3, "
+                              "gateway %4, DHCP %5).\n")
+                                   .arg(options.settleMs)
+                                   .arg(TextOutput::printable(device.ipAddress),
+                                        TextOutput::printable(device.subnetMask),
+                                        TextOutput::printable(device.gateway),
+                                        TextOutput::printable(device.dhcp)));
+        return failure(tr("the instrument did not take the settings"));
+    }
+    case AddressPlan::Outcome::Missing:
+        break;
+    }
+    writeResult(sent + tr(" Missing: after %1 ms no instrument with this MAC answers.\n")
+                               .arg(options.settleMs));
+    return failure(tr("the instrument is missing from the confirming scan"));
+}
+
+std::optional<QList<Device_t>> CliRunner::confirmingScan(const CliOptions &options,
+                                                         const QList<interfaces_t> &interfaces)
+{
+    if (options.settleMs > 0)
+        m_settleWait(options.settleMs);
+    return m_scanSource(options, interfaces);
+}
+
+int CliRunner::writePlanReport(const CliOptions &options, const QList<PlanReport::Row> &rows)
+{
+    switch (options.format) {
+    case CliOptions::Format::Json:
+        return writeResult(PlanReport::toJson(rows));
+    case CliOptions::Format::Csv:
+        return writeResult(PlanReport::toCsv(rows));
+    case CliOptions::Format::Table:
+        break;
+    }
+    return writeResult(PlanReport::toTable(rows));
+}
+
+int CliRunner::runSetNetworkPlan(const CliOptions &options, const QList<interfaces_t> &interfaces)
+{
+    const QString &path = options.planPath;
+    const AddressPlan::Result plan = AddressPlan::readFile(path);
+    for (const AddressPlan::Issue &issue : plan.warnings)
+        warning(tr("%1: %2").arg(path, issue.message()));
+    if (plan.status != AddressPlan::Status::Valid) {
+        for (const AddressPlan::Issue &issue : plan.errors)
+            report(tr("%1: %2").arg(path, issue.message()), CliExit::failure);
+        const bool unreadable = plan.status == AddressPlan::Status::Unreadable;
+        return report(unreadable ? tr("the plan cannot be read; nothing was sent")
+                                 : tr("the plan is refused; nothing was sent"),
+                      unreadable ? CliExit::usage : CliExit::failure);
+    }
+
+    const std::optional<QList<Device_t>> before = m_scanSource(options, interfaces);
+    if (!before)
+        return failure(tr("nothing to scan: no network interface is selected and unicast is off; "
+                          "nothing was sent"));
+    const QList<AddressPlan::Issue> misfits = AddressPlan::checkAgainstScan(plan.rows, *before);
+    if (!misfits.isEmpty()) {
+        for (const AddressPlan::Issue &issue : misfits)
+            report(tr("%1: %2").arg(path, issue.message()), CliExit::failure);
+        return failure(tr("the plan does not fit what the scan found (%1 instruments); nothing "
+                          "was sent")
+                               .arg(before->size()));
+    }
+
+    QList<PlanReport::Row> rows;
+    for (const AddressPlanRow &planRow : plan.rows) {
+        const Device_t &device = before->at(AddressPlan::findDevice(planRow.mac, *before));
+        PlanReport::Row row;
+        row.plan = planRow;
+        row.code = device.code;
+        row.oldIpAddress = device.ipAddress;
+        row.ipSetup = isVarnoxDevice(device.code);
+        // The directed copy goes only to a host's address: one to a subnet's broadcast address
+        // would leave by whatever interface the routing picks.
+        const std::optional<quint32> current =
+                changeNetworkConfiguration::parseAddressText(device.ipAddress);
+        if (current && AddressRules::nonHostReason(*current).isEmpty() &&
+            subnetAddressReason(*current, interfaces).isEmpty())
+            row.directedTo = QHostAddress(*current).toString();
+        if (options.dryRun)
+            row.outcome = QStringLiteral("planned");
+        rows << row;
+    }
+    if (options.dryRun)
+        return writePlanReport(options, rows);
+
+    int unsent = 0;
+    for (PlanReport::Row &row : rows) {
+        const std::unique_ptr<changeNetworkConfiguration> sender = m_senderFactory();
+        const QHostAddress destination = row.directedTo.isEmpty()
+                                                 ? QHostAddress(QHostAddress::AnyIPv4)
+                                                 : QHostAddress(row.directedTo);
+        const bool valid = sender->sendNewConfiguration(
+                interfaces,
+                row.plan.macAddress,
+                NetConfig::instrumentCommandPort,
+                row.plan.ip,
+                row.plan.mask,
+                row.plan.gateway,
+                row.plan.dhcp ? NetConfig::dhcpOn : NetConfig::dhcpOff,
+                destination,
+                row.ipSetup ? changeNetworkConfiguration::IpSetup::Send
+                            : changeNetworkConfiguration::IpSetup::Skip);
+        const bool sent = valid && ((!row.directedTo.isEmpty() && sender->directedSent) ||
+                                    !sender->broadcastFrom.isEmpty());
+        row.outcome = sent ? QStringLiteral("sent") : QStringLiteral("not sent");
+        if (!sent)
+            ++unsent;
+    }
+
+    if (!options.verify) {
+        const int status = writePlanReport(options, rows);
+        if (unsent > 0)
+            return failure(tr("%1 of %2 rows were not sent").arg(unsent).arg(rows.size()));
+        return status;
+    }
+
+    const QList<Device_t> after = confirmingScan(options, interfaces).value_or(QList<Device_t>());
+    QStringList unconfirmed;
+    for (PlanReport::Row &row : rows) {
+        int found = -1;
+        const AddressPlan::Outcome outcome = AddressPlan::outcome(row.plan, after, &found);
+        row.outcome = AddressPlan::outcomeName(outcome);
+        if (found >= 0)
+            row.found = after.at(found);
+        if (outcome != AddressPlan::Outcome::Confirmed)
+            unconfirmed << tr("%1 (%2)").arg(row.plan.macAddress, row.outcome);
+    }
+    const int status = writePlanReport(options, rows);
+    if (!unconfirmed.isEmpty()) {
+        return failure(tr("%1 of %2 rows not confirmed after %3 ms: %4")
+                               .arg(unconfirmed.size())
+                               .arg(rows.size())
+                               .arg(options.settleMs)
+                               .arg(unconfirmed.join(QStringLiteral(", "))));
+    }
+    return status;
 }
 
 int CliRunner::runUpgrade(const CliOptions &options)

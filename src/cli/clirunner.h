@@ -4,6 +4,7 @@
 #include "cliupgrade.h"
 #include "discovery/device.h"
 #include "discovery/interfaces.h"
+#include "planreport.h"
 #include "upgrade/firmwareupgrade.h"
 
 #include <QList>
@@ -32,6 +33,11 @@ class CliRunner : public QObject
 public:
     using InterfaceSource = std::function<QList<interfaces_t>()>;
     using SenderFactory = std::function<std::unique_ptr<changeNetworkConfiguration>()>;
+    // The scans of set-network (the plan's first scan, the confirming scan): nothing when there
+    // is nothing to scan.
+    using ScanSource = std::function<std::optional<QList<Device_t>>(
+            const CliOptions &options, const QList<interfaces_t> &interfaces)>;
+    using SettleWait = std::function<void(int ms)>;
 
     CliRunner(QTextStream &out, QTextStream &err, QObject *parent = nullptr);
     ~CliRunner() override;
@@ -42,6 +48,10 @@ public:
     void setInterfaceSource(InterfaceSource source);
     // A plain changeNetworkConfiguration by default; tests watch what would be sent.
     void setSenderFactory(SenderFactory factory);
+    // One scan as the scan command runs it by default; tests that send nothing scan nothing.
+    void setScanSource(ScanSource source);
+    // A blocking sleep by default; tests skip the wait.
+    void setSettleWait(SettleWait wait);
     // Progress of a scan or an upgrade on the error stream; main() turns it on for a terminal
     // only.
     void setProgressShown(bool shown);
@@ -62,6 +72,11 @@ private:
     int runScan(const CliOptions &options, QList<interfaces_t> interfaces);
     int runInterfaces(const CliOptions &options, const QList<interfaces_t> &interfaces);
     int runSetNetwork(const CliOptions &options, const QList<interfaces_t> &interfaces);
+    int runSetNetworkPlan(const CliOptions &options, const QList<interfaces_t> &interfaces);
+    // Waits --settle and scans: nothing when there is nothing to scan.
+    std::optional<QList<Device_t>> confirmingScan(const CliOptions &options,
+                                                  const QList<interfaces_t> &interfaces);
+    int writePlanReport(const CliOptions &options, const QList<PlanReport::Row> &rows);
     int runUpgrade(const CliOptions &options);
     // The instruments that the scan names for --ip or --scan-code; nothing, with the failure
     // reported, when it does not name every one of them exactly once.
@@ -92,6 +107,8 @@ private:
     QTextStream &m_err;
     InterfaceSource m_interfaceSource;
     SenderFactory m_senderFactory;
+    ScanSource m_scanSource;
+    SettleWait m_settleWait;
     bool m_progressShown = false;
     std::optional<firmwareUpgrade::Timing> m_upgradeTiming;
     InterruptNotifier *m_interruptNotifier = nullptr;

@@ -598,11 +598,15 @@ void MainWindow::onShowAdvancedNetwConf()
     connect(dialog, &NewNetwSettings::signalApplyChanges, dialog, [this, dialog] {
         // Applied, it waits disabled for its end.
         networkDialogs.removeAll(dialog);
-        applyConfigurationTable(dialog->tableRows());
+        const QList<QStringList> applied = dialog->tableRows();
+        applyConfigurationTable(applied);
         dialog->deleteLater();
+        // After the rescan: whether each row's device answers at its new settings.
+        NewNetwSettings::openConfirmation(this, applied, deviceList);
     });
     connect(dialog, &NewNetwSettings::signalClose, dialog, &QObject::deleteLater);
     dialog->setTable(rows);
+    dialog->setInterfaces(networkInterfaces->interfaceList);
     setMultiDeviceApplyEnabled(!scanning && !updateControlsLocked);
     dialog->show();
 }

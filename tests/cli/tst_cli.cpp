@@ -470,6 +470,8 @@ void tst_Cli::setNetworkIpSetupOnlyWithBridge()
                              "255.255.255.0", "--gateway", "10.20.0.1", "--interface", "lab1"};
     if (bridge)
         arguments << "--bridge";
+    else
+        arguments << "--no-verify"; // no instrument carries that MAC: it would be missing
     const CliRun run = runCli(arguments, m_config->path());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
@@ -509,7 +511,7 @@ void tst_Cli::setNetworkReportsWhatWentOut_data()
 }
 
 // lab0's address on the set port is held by a socket that shares it with nobody, so the
-// broadcast cannot bind there.
+// broadcast cannot bind there (nor could a confirming scan's query: --no-verify).
 void tst_Cli::setNetworkReportsWhatWentOut()
 {
     QFETCH(QStringList, to);
@@ -522,7 +524,7 @@ void tst_Cli::setNetworkReportsWhatWentOut()
     QVERIFY(holder.bind(QHostAddress("192.168.1.1"), 30719, QAbstractSocket::DontShareAddress));
     const CliRun run = runCli(QStringList{"set-network", "--mac", psMac, "--ip", "192.168.0.110",
                                           "--mask", "255.255.255.0", "--gateway", "192.168.0.1",
-                                          "--interface", "lab0"}
+                                          "--interface", "lab0", "--no-verify"}
                                       + to,
                               m_config->path());
     holder.close();

@@ -24,6 +24,7 @@ private slots:
     void scanFindsNothing();
     void interfacesListTheLink();
     void setNetworkForNobody();
+    void setNetworkForNobodyIsMissing();
 
 private:
     QTemporaryDir m_config;
@@ -94,7 +95,7 @@ void tst_CliEmpty::setNetworkForNobody()
 {
     const CliRun run = runCli({"set-network", "--mac", "00:0A:35:30:00:01", "--ip",
                                "192.168.0.77", "--mask", "255.255.255.0", "--gateway",
-                               "192.168.0.1", "--to", "192.168.0.7"},
+                               "192.168.0.1", "--to", "192.168.0.7", "--no-verify"},
                               m_config.path());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
@@ -108,6 +109,26 @@ void tst_CliEmpty::setNetworkForNobody()
     QCOMPARE(sets.at(1).toObject().value("to").toString(), QStringLiteral("255.255.255.255"));
     for (const QJsonValue &set : sets)
         QCOMPARE(set.toObject().value("applied").toBool(), false);
+}
+
+// The confirming scan finds nobody with the MAC: sent, but status 1.
+void tst_CliEmpty::setNetworkForNobodyIsMissing()
+{
+    const CliRun run = runCli({"set-network", "--mac", "00:0A:35:30:00:01", "--ip",
+                               "192.168.0.77", "--mask", "255.255.255.0", "--gateway",
+                               "192.168.0.1", "--settle", "0"},
+                              m_config.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.outText().count('\n'), 1);
+    QVERIFY2(run.outText().contains("by broadcast on lab0. Missing: after 0 ms no instrument with "
+                                    "this MAC answers."),
+             run.out.constData());
+    QCOMPARE(run.errLines(),
+             QStringList{"lumetra-cli set-network: the instrument is missing from the confirming "
+                         "scan"});
+    QCOMPARE(setRecordsUpToNow().value("setDatagrams").toArray().size(), 1);
+    // The confirming scan went out.
+    QVERIFY(LabControl::stats().value("broadcastQueries").toObject().value("lab0").toInt() >= 1);
 }
 
 QTEST_GUILESS_MAIN(tst_CliEmpty)

@@ -395,6 +395,30 @@ void tst_CliOptions::setNetworkDefaults()
                            "--bridge"}),
              CliOptions::Result::Run);
     QVERIFY(bridge.bridge);
+    // One instrument: confirmed by a scan after three seconds, unless told otherwise.
+    QVERIFY(options.verify);
+    QCOMPARE(options.settleMs, 3000);
+    QVERIFY(options.planPath.isEmpty());
+
+    CliOptions plan;
+    QCOMPARE(plan.parse({"lumetra-cli", "set-network", "--plan", "site.csv", "--settle", "0",
+                         "--format", "csv", "--interface", "eth1"}),
+             CliOptions::Result::Run);
+    QCOMPARE(plan.planPath, QStringLiteral("site.csv"));
+    QCOMPARE(plan.settleMs, 0);
+    QCOMPARE(plan.format, CliOptions::Format::Csv);
+    QVERIFY(plan.verify && !plan.dryRun);
+    QCOMPARE(plan.interfaceNames, QStringList{"eth1"});
+
+    CliOptions dry;
+    QCOMPARE(dry.parse({"lumetra-cli", "set-network", "--plan", "site.json", "--dry-run"}),
+             CliOptions::Result::Run);
+    QVERIFY(dry.dryRun);
+    CliOptions unverified;
+    QCOMPARE(unverified.parse({"lumetra-cli", "set-network", "--plan", "site.json",
+                               "--no-verify"}),
+             CliOptions::Result::Run);
+    QVERIFY(!unverified.verify);
 }
 
 // A value that cannot be read is a usage error; a readable one that no instrument can take is
@@ -616,7 +640,8 @@ void tst_CliOptions::commandHelpNamesTheCommand_data()
     QTest::newRow("set-network: the required options and the MAC form")
             << "set-network"
             << QStringList{"--mac", "--ip", "--mask", "--gateway", "--dhcp", "--to",
-                           "--interface", "--bridge",
+                           "--interface", "--bridge", "--plan", "--dry-run", "--no-verify",
+                           "--settle", "--format",
                            "Required: --mac, --ip, --mask and --gateway.",
                            "six two-digit hexadecimal pairs separated by ':' or '-', as "
                            "00:0A:35:00:00:01"};

@@ -1,4 +1,5 @@
 #include "cli/clirunner.h"
+#include "netconfig/addressplan.h"
 #include "netconfig/changenetworkconfiguration.h"
 #include "recordingsender.h"
 
@@ -18,6 +19,12 @@ const QList<interfaces_t> hostInterfaces = {{"lab0", "192.168.1.1", "255.255.254
 const QStringList setNetwork = {"set-network", "--mac", "00:0A:35:00:00:01", "--ip",
                                 "192.168.0.20", "--mask", "255.255.255.0", "--gateway",
                                 "192.168.0.1"};
+
+QString set(const QString &path)
+{
+    Q_UNUSED(path)
+    return QStringLiteral("lumetra-cli set-network: ");
+}
 
 QStringList replaced(QStringList arguments, const QString &option, const QString &value)
 {
@@ -49,6 +56,13 @@ private slots:
     void setNetworkSends();
     void setNetworkReportsWhatWentOut_data();
     void setNetworkReportsWhatWentOut();
+    void setNetworkConfirms_data();
+    void setNetworkConfirms();
+    void planRuns_data();
+    void planRuns();
+    void planTable();
+    void planOptions_data();
+    void planOptions();
 
 private:
     int run(const QStringList &arguments, const QList<interfaces_t> &interfaces = hostInterfaces);
@@ -60,6 +74,14 @@ private:
     int m_sendersMade = 0;
     QStringList m_unboundNames; // interfaces whose broadcast the sender reports as not sent
     bool m_directedFails = false;
+    // What the scans of set-network find: m_before, with every instrument sent a datagram at
+    // its new settings, unless it ignores them or is absent.
+    QList<Device_t> scanned() const;
+    QList<Device_t> m_before;
+    QStringList m_ignoring;
+    QStringList m_absent;
+    int m_scans = 0;
+    QList<int> m_settles;
 };
 
 void tst_CliRunner::initTestCase()
@@ -79,6 +101,39 @@ void tst_CliRunner::init()
     m_sendersMade = 0;
     m_unboundNames.clear();
     m_directedFails = false;
+    m_before.clear();
+    m_ignoring.clear();
+    m_absent.clear();
+    m_scans = 0;
+    m_settles.clear();
+}
+
+QList<Device_t> tst_CliRunner::scanned() const
+{
+    QList<Device_t> devices = m_before;
+    for (const SendCall &call : m_calls) {
+        const QString mac = AddressPlan::macText(call.mac);
+        if (m_ignoring.contains(mac))
+            continue;
+        int index = AddressPlan::findDevice(call.mac, devices);
+        if (index < 0) {
+            Device_t device;
+            device.code = "1100";
+            device.macAddress = mac;
+            devices << device;
+            index = devices.size() - 1;
+        }
+        devices[index].ipAddress = QHostAddress(call.ip).toString();
+        devices[index].subnetMask = QHostAddress(call.mask).toString();
+        devices[index].gateway = QHostAddress(call.gateway).toString();
+        devices[index].dhcp = call.dhcp ? "1" : "0";
+    }
+    QList<Device_t> present;
+    for (const Device_t &device : devices) {
+        if (!m_absent.contains(device.macAddress))
+            present << device;
+    }
+    return present;
 }
 
 int tst_CliRunner::run(const QStringList &arguments, const QList<interfaces_t> &interfaces)
@@ -91,6 +146,12 @@ int tst_CliRunner::run(const QStringList &arguments, const QList<interfaces_t> &
         ++m_sendersMade;
         return std::make_unique<RecordingSender>(&m_calls, m_unboundNames, m_directedFails);
     });
+    // Nothing here scans a network or waits.
+    runner.setScanSource([this](const CliOptions &, const QList<interfaces_t> &) {
+        ++m_scans;
+        return std::optional<QList<Device_t>>(scanned());
+    });
+    runner.setSettleWait([this](int ms) { m_settles << ms; });
     return runner.run(QStringList{"lumetra-cli"} + arguments);
 }
 
@@ -431,6 +492,304 @@ void tst_CliRunner::setNetworkReportsWhatWentOut()
         for (const QString &name : unbound)
             QVERIFY2(!m_out.contains(name), qPrintable(m_out));
     }
+}
+
+void tst_CliRunner::setNetworkConfirms_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("ignoring"); // the instrument that does not take the datagram
+    QTest::addColumn<QString>("absent");   // the instrument that no scan finds
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<QList<int>>("settles");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QString mac = "00:0A:35:00:00:01";
+    const QString set = "lumetra-cli set-network: ";
+    QTest::newRow("confirmed after the default settle")
+            << setNetwork << "" << "" << 0 << 1 << QList<int>{3000}
+            << "by broadcast on lab0, lab1. Confirmed: the instrument answers with the new "
+               "settings after 3000 ms.\n"
+            << "";
+    QTest::newRow("--settle 500") << setNetwork + QStringList{"--settle", "500"} << "" << "" << 0
+                                  << 1 << QList<int>{500} << "new settings after 500 ms.\n" << "";
+    QTest::newRow("--settle 0: no wait") << setNetwork + QStringList{"--settle", "0"} << "" << ""
+                                         << 0 << 1 << QList<int>() << "new settings after 0 ms.\n" << "";
+    QTest::newRow("--no-verify: no scan")
+            << setNetwork + QStringList{"--no-verify"} << "" << "" << 0 << 0 << QList<int>()
+            << "lab1. Scan to see whether the instrument took them.\n" << "";
+    QTest::newRow("the instrument ignores the datagram: unchanged, status 1")
+            << setNetwork << mac << "" << 1 << 1 << QList<int>{3000}
+            << "Unchanged: after 3000 ms the instrument answers at 192.168.0.10 (mask "
+               "255.255.255.0, gateway 192.168.0.1, DHCP 0).\n"
+            << set + "the instrument did not take the settings\n";
+    QTest::newRow("no instrument with the MAC: missing, status 1")
+            << setNetwork << "" << mac << 1 << 1 << QList<int>{3000}
+            << "Missing: after 3000 ms no instrument with this MAC answers.\n"
+            << set + "the instrument is missing from the confirming scan\n";
+}
+
+void tst_CliRunner::setNetworkConfirms()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, ignoring);
+    QFETCH(QString, absent);
+    QFETCH(int, status);
+    QFETCH(int, scans);
+    QFETCH(QList<int>, settles);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    Device_t before;
+    before.code = "1100";
+    before.macAddress = "00:0A:35:00:00:01";
+    before.ipAddress = "192.168.0.10";
+    before.subnetMask = "255.255.255.0";
+    before.gateway = "192.168.0.1";
+    before.dhcp = "0";
+    m_before = {before};
+    if (!ignoring.isEmpty())
+        m_ignoring << ignoring;
+    if (!absent.isEmpty())
+        m_absent << absent;
+    QCOMPARE(run(arguments), status);
+    QCOMPARE(m_calls.size(), 2);
+    QCOMPARE(m_scans, scans);
+    QCOMPARE(m_settles, settles);
+    QCOMPARE(m_out.count('\n'), 1);
+    QVERIFY2(m_out.startsWith("Sent 00:0A:35:00:00:01: address 192.168.0.20"), qPrintable(m_out));
+    QVERIFY2(m_out.endsWith(out), qPrintable(m_out));
+    QCOMPARE(m_err, err);
+}
+
+namespace {
+
+// Three instruments of the first scan; the plan names them by MAC.
+const QList<Device_t> planScan = [] {
+    QList<Device_t> devices;
+    const QList<QStringList> fields = {{"1100", "00:0A:35:00:00:01", "192.168.0.10"},
+                                       {"2100", "00:0A:35:00:00:02", "192.168.0.11"},
+                                       {"4200", "00:20:4A:20:00:50", "192.168.0.12"},
+                                       {"3100", "00:0A:35:00:00:04", "192.168.0.13"}};
+    for (const QStringList &f : fields) {
+        Device_t device;
+        device.code = f.at(0);
+        device.macAddress = f.at(1);
+        device.ipAddress = f.at(2);
+        device.subnetMask = "255.255.255.0";
+        device.gateway = "192.168.0.1";
+        device.dhcp = "0";
+        devices << device;
+    }
+    return devices;
+}();
+
+const QByteArray planHeader = "macAddress,ipAddress,subnetMask,gateway,dhcp\n";
+const QByteArray threeRows = planHeader
+        + "00:0A:35:00:00:01,192.168.0.21,255.255.255.0,192.168.0.1,0\n"
+          "00:0A:35:00:00:02,192.168.0.22,255.255.255.0,192.168.0.1,1\n"
+          "00:20:4A:20:00:50,192.168.0.23,255.255.255.0,192.168.0.1,0\n";
+
+} // namespace
+
+void tst_CliRunner::planRuns_data()
+{
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("ignoring");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<int>("sends"); // rows sent
+    QTest::addColumn<QStringList>("outcomes");
+    QTest::addColumn<QStringList>("errParts"); // each a part of one error line, in order
+
+    const QString set = "lumetra-cli set-network: ";
+    QTest::newRow("every row confirmed") << threeRows << QStringList() << "" << 0 << 2 << 3
+                                         << QStringList{"confirmed", "confirmed", "confirmed"}
+                                         << QStringList();
+    QTest::newRow("one ignores its datagram: unchanged, status 1")
+            << threeRows << QStringList() << "00:0A:35:00:00:02" << 1 << 2 << 3
+            << QStringList{"confirmed", "unchanged", "confirmed"}
+            << QStringList{"1 of 3 rows not confirmed after 3000 ms: 00:0A:35:00:00:02 "
+                           "(unchanged)"};
+    QTest::newRow("--no-verify: sent, one scan") << threeRows << QStringList{"--no-verify"} << ""
+                                                 << 0 << 1 << 3
+                                                 << QStringList{"sent", "sent", "sent"}
+                                                 << QStringList();
+    QTest::newRow("--dry-run: the first scan, nothing sent")
+            << threeRows << QStringList{"--dry-run"} << "" << 0 << 1 << 0
+            << QStringList{"planned", "planned", "planned"} << QStringList();
+    QTest::newRow("two instruments swap addresses")
+            << planHeader + "00:0A:35:00:00:01,192.168.0.11,255.255.255.0,192.168.0.1\n"
+                            "00:0A:35:00:00:02,192.168.0.10,255.255.255.0,192.168.0.1\n"
+            << QStringList() << "" << 0 << 2 << 2 << QStringList{"confirmed", "confirmed"}
+            << QStringList();
+    QTest::newRow("a MAC the scan does not find: refused, nothing sent")
+            << planHeader + "00:0A:35:00:00:01,192.168.0.21,255.255.255.0,192.168.0.1\n"
+                            "00:0A:35:00:00:09,192.168.0.22,255.255.255.0,192.168.0.1\n"
+            << QStringList() << "" << 1 << 1 << 0 << QStringList()
+            << QStringList{"line 3, macAddress: 00:0A:35:00:00:09: no instrument",
+                           "the plan does not fit what the scan found (4 instruments); nothing "
+                           "was sent"};
+    QTest::newRow("an address answered by an instrument the plan leaves: refused")
+            << planHeader + "00:0A:35:00:00:01,192.168.0.13,255.255.255.0,192.168.0.1\n"
+            << QStringList{"--dry-run"} << "" << 1 << 1 << 0 << QStringList()
+            << QStringList{"line 2, ipAddress: 192.168.0.13 is answered by 00:0A:35:00:00:04",
+                           "nothing was sent"};
+    QTest::newRow("a refused row: status 1, no scan")
+            << planHeader + "00:0A:35:00:00:01,192.168.0.21,255.255.255.0,192.168.0.1\n"
+                            "00:0A:35:00:00:02,192.168.0.21,255.255.255.0,192.168.0.1\n"
+            << QStringList() << "" << 1 << 0 << 0 << QStringList()
+            << QStringList{"line 3, ipAddress: 192.168.0.21 is given to the instrument on line 2",
+                           "the plan is refused; nothing was sent"};
+    QTest::newRow("an unreadable row: status 2, no scan")
+            << planHeader + "00:0A:35:00:00:01,192.168.0.300,255.255.255.0,192.168.0.1\n"
+            << QStringList() << "" << 2 << 0 << 0 << QStringList()
+            << QStringList{"line 2, ipAddress: '192.168.0.300'",
+                           "the plan cannot be read; nothing was sent"};
+}
+
+void tst_CliRunner::planRuns()
+{
+    QFETCH(QByteArray, plan);
+    QFETCH(QStringList, options);
+    QFETCH(QString, ignoring);
+    QFETCH(int, status);
+    QFETCH(int, scans);
+    QFETCH(int, sends);
+    QFETCH(QStringList, outcomes);
+    QFETCH(QStringList, errParts);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("plan.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(plan);
+    file.close();
+
+    m_before = planScan;
+    if (!ignoring.isEmpty())
+        m_ignoring << ignoring;
+    QCOMPARE(run(QStringList{"set-network", "--plan", path, "--format", "json"} + options),
+             status);
+    QCOMPARE(m_scans, scans);
+    QCOMPARE(m_sendersMade, sends);
+    QCOMPARE(m_calls.size(), 2 * sends);
+
+    const QStringList errLines = m_err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(errLines.size(), errParts.size());
+    for (int i = 0; i < errParts.size(); ++i) {
+        QVERIFY2(errLines.at(i).startsWith(set(path)), qPrintable(m_err));
+        QVERIFY2(errLines.at(i).contains(errParts.at(i)), qPrintable(m_err));
+    }
+    if (outcomes.isEmpty()) {
+        QVERIFY(m_out.isEmpty());
+        return;
+    }
+    const QJsonArray report = QJsonDocument::fromJson(m_out.toUtf8()).array();
+    QCOMPARE(report.size(), outcomes.size());
+    for (int i = 0; i < outcomes.size(); ++i)
+        QCOMPARE(report.at(i).toObject().value("outcome").toString(), outcomes.at(i));
+    if (sends == 0)
+        return;
+
+    // Each row as set-network sends it: directed to its current address and by broadcast, DHCP
+    // as planned, the IP-SETUP only for the bridge-fronted device.
+    const AddressPlan::Result read = AddressPlan::read(plan);
+    for (int i = 0; i < sends; ++i) {
+        const AddressPlanRow &planRow = read.rows.at(i);
+        const SendCall &directed = m_calls.at(2 * i);
+        const SendCall &broadcast = m_calls.at(2 * i + 1);
+        const Device_t &device = planScan.at(AddressPlan::findDevice(planRow.mac, planScan));
+        QVERIFY(directed.directed);
+        QCOMPARE(directed.destination, QHostAddress(device.ipAddress));
+        QVERIFY(!broadcast.directed);
+        for (const SendCall &call : {directed, broadcast}) {
+            QCOMPARE(call.mac, planRow.mac);
+            QCOMPARE(call.ip, planRow.ip);
+            QCOMPARE(call.mask, planRow.mask);
+            QCOMPARE(call.gateway, planRow.gateway);
+            QCOMPARE(call.dhcp, planRow.dhcp ? 1u : 0u);
+            QCOMPARE(int(call.port), 10001);
+        }
+        QCOMPARE(broadcast.ipSetup, device.code == "4200"
+                                            ? changeNetworkConfiguration::IpSetup::Send
+                                            : changeNetworkConfiguration::IpSetup::Skip);
+        const QJsonObject entry = report.at(i).toObject();
+        QCOMPARE(entry.value("line").toInt(), planRow.line);
+        QCOMPARE(entry.value("oldIpAddress").toString(), device.ipAddress);
+        QCOMPARE(entry.value("code").toString(), device.code);
+        QCOMPARE(entry.value("ipSetup").toString(), device.code == "4200" ? "1" : "0");
+    }
+}
+
+void tst_CliRunner::planTable()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath("plan.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(threeRows);
+    file.close();
+    m_before = planScan;
+    m_ignoring << "00:0A:35:00:00:01";
+    QCOMPARE(run({"set-network", "--plan", file.fileName(), "--settle", "10"}), 1);
+    QCOMPARE(m_settles, QList<int>{10});
+    const QStringList lines = m_out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines.at(0).startsWith("Line  MAC address"), qPrintable(m_out));
+    QVERIFY2(lines.at(1).contains("unchanged  192.168.0.10 (mask 255.255.255.0, gateway "
+                                  "192.168.0.1, DHCP 0)"),
+             qPrintable(m_out));
+    QVERIFY2(lines.at(3).contains("off   yes       confirmed  192.168.0.23"), qPrintable(m_out));
+    QCOMPARE(lines.at(4), QStringLiteral("3 rows: 1 unchanged, 2 confirmed."));
+}
+
+void tst_CliRunner::planOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+
+    const QStringList plan = {"set-network", "--plan", "plan.csv"};
+    QTest::newRow("--plan with --mac") << plan + QStringList{"--mac", "00:0A:35:00:00:01"} << 2
+                                       << "--mac has no use with --plan";
+    QTest::newRow("--plan with --bridge") << plan + QStringList{"--bridge"} << 2
+                                          << "--bridge has no use with --plan";
+    QTest::newRow("--dry-run without --plan") << setNetwork + QStringList{"--dry-run"} << 2
+                                              << "--dry-run has no use without --plan";
+    QTest::newRow("--format without --plan") << setNetwork + QStringList{"--format", "json"}
+                                             << 2 << "--format has no use without --plan";
+    QTest::newRow("--format unknown") << plan + QStringList{"--format", "xml"} << 2
+                                      << "--format: 'xml'";
+    QTest::newRow("--settle not a number") << setNetwork + QStringList{"--settle", "3s"} << 2
+                                           << "--settle: '3s'";
+    QTest::newRow("--settle out of range") << plan + QStringList{"--settle", "60001"} << 1
+                                           << "--settle: 60001 ms lies outside 0 to 60000 ms";
+    QTest::newRow("--settle with --no-verify")
+            << setNetwork + QStringList{"--no-verify", "--settle", "10"} << 2
+            << "--settle has no use with --no-verify";
+    QTest::newRow("--no-verify with --dry-run") << plan + QStringList{"--dry-run", "--no-verify"}
+                                                << 2 << "--no-verify has no use with --dry-run";
+    QTest::newRow("--plan given twice") << plan + QStringList{"--plan", "other.csv"} << 2
+                                        << "--plan is given more than once";
+    QTest::newRow("a plan that cannot be read: 2") << plan << 2 << "'plan.csv' cannot be read";
+}
+
+void tst_CliRunner::planOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+
+    QCOMPARE(run(arguments), status);
+    QVERIFY(m_out.isEmpty());
+    QVERIFY2(m_err.startsWith("lumetra-cli set-network: "), qPrintable(m_err));
+    QVERIFY2(m_err.contains(reason), qPrintable(m_err));
+    QCOMPARE(m_sendersMade, 0);
+    QCOMPARE(m_scans, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_CliRunner)

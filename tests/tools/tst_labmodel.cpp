@@ -99,6 +99,10 @@ void TestLabModel::rejects_data()
             << QByteArray("{" + OneInterface +
                           R"(,"instruments":[{"ip":"192.168.0.2","interface":"lab9"}]})")
             << "no interface is named \"lab9\"";
+    QTest::newRow("ignoreSet not a boolean")
+            << QByteArray("{" + OneInterface +
+                          R"(,"instruments":[{"ip":"192.168.0.2","ignoreSet":"yes"}]})")
+            << "instruments[0].ignoreSet";
     QTest::newRow("repeat out of range")
             << QByteArray("{" + OneInterface +
                           R"(,"instruments":[{"ip":"192.168.0.2","repeat":-1}]})")

@@ -1,6 +1,8 @@
 #include "ui/newnetwsettings.h"
 #include "uitestsupport.h"
 
+#include "netconfig/addressplan.h"
+#include "ui/prompts.h"
 #include "ui/uiresources.h"
 
 #include <QAccessible>
@@ -9,9 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -122,6 +128,16 @@ private slots:
     void cancel();
     void unfinishedPressDoesNothing_data();
     void unfinishedPressDoesNothing();
+
+    void importPlan_data();
+    void importPlan();
+    void exportPlan_data();
+    void exportPlan();
+    void exportRefusesACellThatIsNoAddress();
+    void numberFrom_data();
+    void numberFrom();
+    void cancelledPromptsChangeNothing();
+    void confirmation();
 };
 
 void tst_NewNetwSettings::initTestCase()
@@ -514,6 +530,349 @@ void tst_NewNetwSettings::unfinishedPressDoesNothing()
     QCOMPARE(applied.count(), 0);
     QCOMPARE(closed.count(), 0);
     QCOMPARE(child<QLabel>(dialog, "labelWait")->text(), QString());
+}
+
+namespace {
+
+// Answers every file and text prompt with the next of answers and keeps what was asked.
+class PromptRecorder
+{
+public:
+    PromptRecorder()
+    {
+        Prompts::setHandler([this](const Prompts::Request &request) {
+            requests.append(request);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+    }
+    ~PromptRecorder() { Prompts::setHandler(nullptr); }
+
+    QList<Prompts::Request> requests;
+    QStringList answers;
+};
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        return QString();
+    return path;
+}
+
+QStringList replacedCells(QStringList row, const QString &ip, const QString &mask,
+                          const QString &gateway)
+{
+    row[3] = ip;
+    row[4] = mask;
+    row[5] = gateway;
+    return row;
+}
+
+void selectRows(NewNetwSettings &dialog, const QList<int> &rows)
+{
+    auto *table = child<QTableWidget>(dialog, "tableNetwSet");
+    table->clearSelection();
+    for (int row : rows) {
+        table->selectionModel()->select(table->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+} // namespace
+
+void tst_NewNetwSettings::importPlan_data()
+{
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QStringList>("boxes"); // "kind:part of the text"
+
+    const QByteArray header = "macAddress,ipAddress,subnetMask,gateway,dhcp\n";
+    QTest::newRow("two rows of the table filled, the third left")
+            << header + "00:1b:2c:00:00:03,10.0.0.50,255.255.255.0,10.0.0.1,0\n"
+                        "00:1B:2C:00:00:01,192.168.0.130,255.255.255.0,192.168.0.1,\n"
+            << Rows{replacedCells(powerSupply, "192.168.0.130", "255.255.255.0", "192.168.0.1"),
+                    beamline, replacedCells(transducer, "10.0.0.50", "255.255.255.0", "10.0.0.1")}
+            << QStringList();
+    QTest::newRow("a plan row without a device, one with DHCP, a warning: listed")
+            << header + "00:1B:2C:00:00:02,192.168.0.131,255.255.0.0,10.1.0.1,0\n"
+                        "00:1B:2C:00:00:09,192.168.0.139,255.255.255.0,192.168.0.1,0\n"
+                        "00:1B:2C:00:00:03,10.0.0.51,255.0.0.0,10.0.0.1,1\n"
+            << Rows{powerSupply,
+                    replacedCells(beamline, "192.168.0.131", "255.255.0.0", "10.1.0.1"),
+                    transducer}
+            << QStringList{"information:1 row(s) filled in; nothing is sent until Apply.",
+                           "information:These rows of the plan have no device in this "
+                           "list:\n00:1B:2C:00:00:09 (line 3)",
+                           "information:switch DHCP on, which this dialog does not "
+                           "send (use lumetra-cli set-network --plan); their cells were left as "
+                           "they were:\n00:1B:2C:00:00:03 (line 4)",
+                           "information:Warning: line 2, gateway: the gateway 10.1.0.1 lies "
+                           "outside the new subnet 192.168.0.0/16"};
+    QTest::newRow("a refused plan changes nothing")
+            << header + "00:1B:2C:00:00:01,192.168.0.130,255.255.255.0,192.168.0.1,0\n"
+                        "00:1B:2C:00:00:02,192.168.0.130,255.255.255.0,192.168.0.1,0\n"
+            << threeDevices
+            << QStringList{"critical:The plan cannot be used; nothing was changed.\n\nline 3, "
+                           "ipAddress: 192.168.0.130 is given to the instrument on line 2 "
+                           "already"};
+    QTest::newRow("json, in a table sorted by address")
+            << QByteArray("[{\"macAddress\": \"00:1B:2C:00:00:02\", \"ipAddress\": "
+                          "\"192.168.0.8\", \"subnetMask\": \"255.255.0.0\", \"gateway\": "
+                          "\"192.168.0.254\"}]")
+            << Rows{powerSupply,
+                    replacedCells(beamline, "192.168.0.8", "255.255.0.0", "192.168.0.254"),
+                    transducer}
+            << QStringList();
+}
+
+void tst_NewNetwSettings::importPlan()
+{
+    QFETCH(QByteArray, plan);
+    QFETCH(Rows, rows);
+    QFETCH(QStringList, boxes);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = writeFile(dir, "plan.csv", plan);
+    QVERIFY(!path.isEmpty());
+    UiTest::MessageBoxRecorder recorder;
+    PromptRecorder prompts;
+    prompts.answers << path;
+    NewNetwSettings dialog;
+    dialog.setTable(threeDevices);
+    auto *table = child<QTableWidget>(dialog, "tableNetwSet");
+    // Sorted, so that the filled rows move if the dialog left the sorting on.
+    table->sortByColumn(3, Qt::AscendingOrder);
+    QTest::mouseClick(child<QPushButton>(dialog, "importBtn"), Qt::LeftButton);
+
+    QCOMPARE(prompts.requests.size(), 1);
+    QCOMPARE(prompts.requests.at(0).kind, Prompts::Kind::OpenFile);
+    QCOMPARE(prompts.requests.at(0).title, QStringLiteral("Import Plan"));
+    QCOMPARE(prompts.requests.at(0).parent, &dialog);
+    QVERIFY(prompts.requests.at(0).filter.contains("*.csv *.json"));
+
+    // The rows compared by MAC: the table may sort them anew.
+    Rows got = dialog.tableRows();
+    QCOMPARE(got.size(), rows.size());
+    std::sort(got.begin(), got.end(), [](const QStringList &a, const QStringList &b) {
+        return a.at(2) < b.at(2);
+    });
+    QCOMPARE(got, rows);
+
+    QCOMPARE(recorder.requests.size(), boxes.isEmpty() ? 0 : 1);
+    for (const QString &box : boxes) {
+        const QString kind = box.section(':', 0, 0);
+        const QString part = box.section(':', 1);
+        const MessageBoxes::Request &request = recorder.requests.first();
+        QCOMPARE(request.kind, kind == "critical" ? MessageBoxes::Kind::Critical
+                                                  : MessageBoxes::Kind::Information);
+        QCOMPARE(request.title, QStringLiteral("Import Plan"));
+        QVERIFY2(request.text.contains(part), qPrintable(request.text));
+    }
+}
+
+void tst_NewNetwSettings::exportPlan_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("firstChars");
+
+    QTest::newRow("csv") << "plan.csv" << "group,serialNumber,macAddress,ipAddress";
+    QTest::newRow("json by its name") << "plan.JSON" << "[";
+}
+
+void tst_NewNetwSettings::exportPlan()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, firstChars);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    UiTest::MessageBoxRecorder recorder;
+    PromptRecorder prompts;
+    prompts.answers << dir.filePath(name);
+    NewNetwSettings dialog;
+    dialog.setTable(threeDevices);
+    child<QTableWidget>(dialog, "tableNetwSet")->item(1, 3)->setText("192.168.0.99");
+    QTest::mouseClick(child<QPushButton>(dialog, "exportBtn"), Qt::LeftButton);
+    QCOMPARE(prompts.requests.size(), 1);
+    QCOMPARE(prompts.requests.at(0).kind, Prompts::Kind::SaveFile);
+    QCOMPARE(prompts.requests.at(0).title, QStringLiteral("Export Plan"));
+    QVERIFY(recorder.requests.isEmpty());
+
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.peek(200).startsWith(firstChars.toUtf8()));
+    file.close();
+    // The plan reads back as the table, DHCP off.
+    const AddressPlan::Result plan = AddressPlan::readFile(dir.filePath(name));
+    QCOMPARE(plan.status, AddressPlan::Status::Valid);
+    const Rows table = dialog.tableRows();
+    QCOMPARE(plan.rows.size(), table.size());
+    for (int i = 0; i < table.size(); ++i) {
+        const AddressPlanRow &row = plan.rows.at(i);
+        QCOMPARE((QStringList{row.group, row.serialNumber, row.macAddress,
+                              QHostAddress(row.ip).toString(), QHostAddress(row.mask).toString(),
+                              QHostAddress(row.gateway).toString()}),
+                 table.at(i));
+        QVERIFY(!row.dhcp);
+    }
+}
+
+void tst_NewNetwSettings::exportRefusesACellThatIsNoAddress()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    UiTest::MessageBoxRecorder recorder;
+    NewNetwSettings dialog;
+    dialog.setTable(threeDevices);
+    child<QTableWidget>(dialog, "tableNetwSet")->item(2, 5)->setText("10.0.0");
+    QVERIFY(!dialog.exportPlan(dir.filePath("plan.csv")));
+    QVERIFY(!QFile::exists(dir.filePath("plan.csv")));
+    QCOMPARE(recorder.requests.size(), 1);
+    QCOMPARE(recorder.requests.at(0).kind, MessageBoxes::Kind::Critical);
+    QCOMPARE(recorder.requests.at(0).text,
+             QStringLiteral("The table is no plan; nothing was written.\n\nrow 3: '10.0.0' is "
+                            "not an IPv4 address"));
+}
+
+void tst_NewNetwSettings::numberFrom_data()
+{
+    QTest::addColumn<QList<interfaces_t>>("interfaces");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QStringList>("addresses"); // of the three rows afterwards
+    QTest::addColumn<QStringList>("masks");
+    QTest::addColumn<QString>("box"); // empty: none
+
+    const QList<interfaces_t> lab = {{"lab0", "192.168.0.31", "255.255.255.0", true}};
+    QTest::newRow("the interface's subnet; the used addresses skipped")
+            << lab << QList<int>{0, 1, 2} << "192.168.0.29"
+            << QStringList{"192.168.0.29", "192.168.0.32", "192.168.0.33"}
+            << QStringList{"255.255.255.0", "255.255.255.0", "255.255.255.0"} << "";
+    QTest::newRow("rows in their displayed order, an unselected row's address kept")
+            << lab << QList<int>{2, 0} << "192.168.0.8"
+            << QStringList{"192.168.0.8", "192.168.0.9", "192.168.0.10"}
+            << QStringList{"255.255.255.0", "255.255.0.0", "255.255.255.0"} << "";
+    QTest::newRow("no interface on it: the first selected row's mask")
+            << QList<interfaces_t>() << QList<int>{2} << "10.0.0.1"
+            << QStringList{"192.168.0.30", "192.168.0.9", "10.0.0.2"}
+            << QStringList{"255.255.255.0", "255.255.0.0", "255.0.0.0"} << "";
+    QTest::newRow("not enough before the broadcast address: nothing changed")
+            << lab << QList<int>{0, 1, 2} << "192.168.0.253"
+            << QStringList{"192.168.0.30", "192.168.0.9", "10.0.0.5"}
+            << QStringList{"255.255.255.0", "255.255.0.0", "255.0.0.0"}
+            << "From 192.168.0.253 on, the subnet 192.168.0.0/24 has free addresses for 1 of "
+               "the 3 rows; nothing was changed.";
+    QTest::newRow("nothing selected") << lab << QList<int>() << "192.168.0.40"
+                                      << QStringList{"192.168.0.30", "192.168.0.9", "10.0.0.5"}
+                                      << QStringList{"255.255.255.0", "255.255.0.0", "255.0.0.0"}
+                                      << "Select the rows to number first.";
+    QTest::newRow("not an address") << lab << QList<int>{0} << "192.168.0"
+                                    << QStringList{"192.168.0.30", "192.168.0.9", "10.0.0.5"}
+                                    << QStringList{"255.255.255.0", "255.255.0.0", "255.0.0.0"}
+                                    << "'192.168.0' is not an IPv4 address (four decimal octets).";
+}
+
+void tst_NewNetwSettings::numberFrom()
+{
+    QFETCH(QList<interfaces_t>, interfaces);
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, first);
+    QFETCH(QStringList, addresses);
+    QFETCH(QStringList, masks);
+    QFETCH(QString, box);
+
+    UiTest::MessageBoxRecorder recorder;
+    PromptRecorder prompts;
+    prompts.answers << first;
+    NewNetwSettings dialog;
+    dialog.setInterfaces(interfaces);
+    dialog.setTable(threeDevices);
+    selectRows(dialog, selected);
+    QTest::mouseClick(child<QPushButton>(dialog, "numberBtn"), Qt::LeftButton);
+    QCOMPARE(prompts.requests.size(), 1);
+    QCOMPARE(prompts.requests.at(0).kind, Prompts::Kind::Text);
+    QCOMPARE(prompts.requests.at(0).title, QStringLiteral("Number From"));
+    // The first selected row's address is proposed.
+    QCOMPARE(prompts.requests.at(0).value,
+             selected.isEmpty() ? QString()
+                                : threeDevices.at(*std::min_element(selected.begin(),
+                                                                    selected.end()))
+                                          .at(3));
+
+    const Rows rows = dialog.tableRows();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(rows.at(i).at(3), addresses.at(i));
+        QCOMPARE(rows.at(i).at(4), masks.at(i));
+        QCOMPARE(rows.at(i).at(5), threeDevices.at(i).at(5));
+    }
+    QCOMPARE(recorder.requests.size(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty())
+        QCOMPARE(recorder.requests.at(0).text, box);
+}
+
+void tst_NewNetwSettings::cancelledPromptsChangeNothing()
+{
+    UiTest::MessageBoxRecorder recorder;
+    PromptRecorder prompts;
+    NewNetwSettings dialog;
+    dialog.setTable(threeDevices);
+    selectRows(dialog, {0});
+    for (const char *button : {"importBtn", "exportBtn", "numberBtn"})
+        QTest::mouseClick(child<QPushButton>(dialog, button), Qt::LeftButton);
+    QCOMPARE(prompts.requests.size(), 3);
+    QCOMPARE(dialog.tableRows(), threeDevices);
+    QVERIFY(recorder.requests.isEmpty());
+}
+
+void tst_NewNetwSettings::confirmation()
+{
+    Device_t moved;
+    moved.code = "1100";
+    moved.macAddress = "00:1B:2C:00:00:01";
+    moved.ipAddress = "192.168.0.130";
+    moved.subnetMask = "255.255.255.0";
+    moved.gateway = "192.168.0.1";
+    Device_t stayed = moved;
+    stayed.macAddress = "00:1B:2C:00:00:02";
+    stayed.ipAddress = "192.168.0.9";
+    stayed.subnetMask = "255.255.0.0";
+    stayed.gateway = "192.168.0.254";
+    const Rows applied = {replacedCells(powerSupply, "192.168.0.130", "255.255.255.0",
+                                        "192.168.0.1"),
+                          replacedCells(beamline, "192.168.0.131", "255.255.0.0",
+                                        "192.168.0.254"),
+                          transducer,
+                          replacedCells(transducer, "10.0.0", "255.0.0.0", "10.0.0.1")};
+
+    QWidget parent;
+    QPointer<NewNetwSettings> dialog =
+            NewNetwSettings::openConfirmation(&parent, applied, {stayed, moved});
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->parentWidget(), &parent);
+    auto *table = child<QTableWidget>(*dialog, "tableNetwSet");
+    QCOMPARE(table->columnCount(), 7);
+    QCOMPARE(table->horizontalHeaderItem(6)->text(), QStringLiteral("After Rescan"));
+    QCOMPARE(dialog->tableRows(), applied);
+    const QStringList expected = {"answers at its new settings",
+                                  "answers at 192.168.0.9 (mask 255.255.0.0, gateway "
+                                  "192.168.0.254)",
+                                  "not found", "not sent"};
+    for (int row = 0; row < 4; ++row) {
+        QCOMPARE(table->item(row, 6)->text(), expected.at(row));
+        for (int column = 0; column < 7; ++column)
+            QVERIFY(!(table->item(row, column)->flags() & Qt::ItemIsEditable));
+    }
+    for (const char *name : {"applyBtn", "importBtn", "numberBtn"})
+        QVERIFY2(child<QPushButton>(*dialog, name)->isHidden(), name);
+    QVERIFY(!child<QPushButton>(*dialog, "exportBtn")->isHidden());
+    QCOMPARE(child<QPushButton>(*dialog, "closeBtn")->text(), QStringLiteral("Close"));
+    QTest::mouseClick(child<QPushButton>(*dialog, "closeBtn"), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull());
+
+    QVERIFY(!NewNetwSettings::openConfirmation(&parent, {}, {moved}));
 }
 
 QTEST_MAIN(tst_NewNetwSettings)

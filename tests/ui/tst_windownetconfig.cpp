@@ -149,6 +149,7 @@ private slots:
     void multiDeviceApplyIpSetupForBridgesOnly();
     void multiDeviceApplyUsesTheChosenInterfaces();
     void multiDeviceCancelSendsNothing();
+    void multiDeviceApplyShowsTheConfirmation();
 
 private:
     template<typename T>
@@ -889,6 +890,51 @@ void tst_WindowNetConfig::multiDeviceApplyUsesTheChosenInterfaces()
     dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"))->click();
     QCOMPARE(sends.size(), 2);
     QCOMPARE(sends.at(1).interfaces, chosen);
+}
+
+// After Apply and the rescan, a read-only copy of the applied rows says which device answers at
+// its new settings; the applied dialog goes as before.
+void tst_WindowNetConfig::multiDeviceApplyShowsTheConfirmation()
+{
+    const auto make = [](const QString &code, const QString &ip, const QString &mac) {
+        Device_t record = device(code, ip);
+        record.macAddress = mac;
+        return record;
+    };
+    window->showDevices({make("1100", "192.168.0.50", "00:0A:35:00:00:01"),
+                         make("2100", "192.168.0.51", "00:0A:35:00:00:02"),
+                         make("3100", "192.168.0.52", "00:0A:35:00:00:03")});
+    // The rescan: the first moved, the second still where it was, the third gone.
+    nextScan = {make("2100", "192.168.0.51", "00:0A:35:00:00:02"),
+                make("1100", "192.168.0.150", "00:0A:35:00:00:01")};
+    QPointer<NewNetwSettings> dialog = openMultiDeviceDialog();
+    QVERIFY(dialog);
+    auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableNetwSet"));
+    table->item(0, 3)->setText("192.168.0.150");
+    table->item(1, 3)->setText("192.168.0.151");
+    const QList<QStringList> applied = dialog->tableRows();
+
+    dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"))->click();
+    checkRescanAfterBox(1);
+    QTRY_VERIFY(dialog.isNull());
+
+    const QList<NewNetwSettings *> open = window->findChildren<NewNetwSettings *>();
+    QCOMPARE(open.size(), 1);
+    NewNetwSettings *confirmation = open.first();
+    QVERIFY(confirmation->isVisible());
+    QCOMPARE(confirmation->tableRows(), applied);
+    auto *shown = confirmation->findChild<QTableWidget *>(QStringLiteral("tableNetwSet"));
+    QCOMPARE(shown->columnCount(), 7);
+    QCOMPARE(shown->item(0, 6)->text(), QStringLiteral("answers at its new settings"));
+    QCOMPARE(shown->item(1, 6)->text(),
+             QStringLiteral("answers at 192.168.0.51 (mask 255.255.255.0, gateway 192.168.0.1)"));
+    QCOMPARE(shown->item(2, 6)->text(), QStringLiteral("not found"));
+    // It sends nothing: Close only.
+    QVERIFY(confirmation->findChild<QPushButton *>(QStringLiteral("applyBtn"))->isHidden());
+    const int sent = sends.size();
+    confirmation->findChild<QPushButton *>(QStringLiteral("closeBtn"))->click();
+    QTRY_VERIFY(window->findChildren<NewNetwSettings *>().isEmpty());
+    QCOMPARE(sends.size(), sent);
 }
 
 void tst_WindowNetConfig::multiDeviceCancelSendsNothing()

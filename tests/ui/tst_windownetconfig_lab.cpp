@@ -5,12 +5,14 @@
 #include "labcontrol.h"
 #include "labsetrecords.h"
 #include "ui/newnetwsettings.h"
+#include "ui/prompts.h"
 
 #include <QAction>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -55,6 +57,7 @@ private slots:
     void saveFromTheConfigurationPage();
     void multiDeviceDialogEndToEnd();
     void multiDeviceDialogMovesOnlyTheBridge();
+    void multiDeviceDialogImportPlanConfirmed();
 
 private:
     template<typename T>
@@ -395,6 +398,70 @@ void tst_WindowNetConfigLab::multiDeviceDialogMovesOnlyTheBridge()
         if (device.macAddress != bridgeMac)
             QCOMPARE(deviceWithMac(device.macAddress).ipAddress, device.ipAddress);
     }
+}
+
+// From Import Plan to the confirmed rescan: the plan fills two rows (a third plan row has no
+// device and is named), Apply sends, the rescan finds every row at its new settings.
+void tst_WindowNetConfigLab::multiDeviceDialogImportPlanConfirmed()
+{
+    QList<interfaces_t> selection = buildInterfaceList(hostAddressEntries(), {});
+    for (interfaces_t &entry : selection)
+        entry.selected = entry.name != QLatin1String("lab2");
+    window->onSaveNetworkList(selection);
+    window->onScanDevices();
+    QCOMPARE(window->devices().size(), 3);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("plan.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("macAddress,ipAddress,subnetMask,gateway\r\n"
+               "00:0A:35:30:00:01,192.168.0.140,255.255.255.0,192.168.0.1\r\n"
+               "00:0a:35:30:00:03,10.20.0.40,255.255.255.0,10.20.0.1\r\n"
+               "00:0A:35:30:00:77,192.168.0.141,255.255.255.0,192.168.0.1\r\n");
+    file.close();
+    QStringList asked;
+    Prompts::setHandler([&asked, &path](const Prompts::Request &request) {
+        asked << request.title;
+        return path;
+    });
+
+    child<QAction>("actionAdvanced_network_config")->trigger();
+    QPointer<NewNetwSettings> dialog = window->findChild<NewNetwSettings *>();
+    QVERIFY(dialog);
+    dialog->findChild<QPushButton *>(QStringLiteral("importBtn"))->click();
+    Prompts::setHandler(nullptr);
+    QCOMPARE(asked, QStringList{"Import Plan"});
+    QCOMPARE(boxes->requests.size(), 1);
+    QVERIFY2(boxes->requests.at(0).text.contains("00:0A:35:30:00:77 (line 4)"),
+             qPrintable(boxes->requests.at(0).text));
+    QMap<QString, QString> planned;
+    for (const QStringList &row : dialog->tableRows())
+        planned.insert(row.at(2), row.at(3));
+    QCOMPARE(planned.value("00:0A:35:30:00:01"), QStringLiteral("192.168.0.140"));
+    QCOMPARE(planned.value("00:0A:35:30:00:03"), QStringLiteral("10.20.0.40"));
+    // Nothing is sent until Apply.
+    QVERIFY(LabControl::reset());
+    QCOMPARE(setRecordsUpToNow().value("setDatagrams").toArray().size(), 0);
+
+    QVERIFY(LabControl::reset());
+    dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"))->click();
+    QCOMPARE(boxes->requests.size(), 2);
+    QCOMPARE(boxes->requests.at(1).text, QStringLiteral("upload completed!"));
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(deviceWithMac("00:0A:35:30:00:01").ipAddress, QStringLiteral("192.168.0.140"));
+    QCOMPARE(deviceWithMac("00:0A:35:30:00:03").ipAddress, QStringLiteral("10.20.0.40"));
+
+    const QList<NewNetwSettings *> open = window->findChildren<NewNetwSettings *>();
+    QCOMPARE(open.size(), 1);
+    auto *table = open.first()->findChild<QTableWidget *>(QStringLiteral("tableNetwSet"));
+    QCOMPARE(table->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(table->item(row, 6)->text(), QStringLiteral("answers at its new settings"));
+    }
+    QCOMPARE(labEntry(LabControl::currentLab(), "00:0A:35:30:00:01").value("ip").toString(),
+             QStringLiteral("192.168.0.140"));
 }
 
 QTEST_MAIN(tst_WindowNetConfigLab)

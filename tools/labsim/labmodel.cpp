@@ -812,6 +812,7 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
                           QStringLiteral("length"),
                           QStringLiteral("answerBroadcast"),
                           QStringLiteral("answerUnicast"),
+                          QStringLiteral("ignoreSet"),
                           QStringLiteral("repeat"),
                           QStringLiteral("delayMs"),
                           QStringLiteral("json"),
@@ -872,6 +873,7 @@ bool LabModel::parse(const QJsonObject &root, QString *error)
         device.length = reader.integer(QStringLiteral("length"), -1, 0, Wire::MaxDatagram);
         device.answerBroadcast = reader.boolean(QStringLiteral("answerBroadcast"), true);
         device.answerUnicast = reader.boolean(QStringLiteral("answerUnicast"), true);
+        device.ignoreSet = reader.boolean(QStringLiteral("ignoreSet"), false);
         device.repeat = reader.integer(QStringLiteral("repeat"), 1, 0, 100);
         device.delayMs = reader.integer(QStringLiteral("delayMs"), 0, 0, 60000);
         device.json = reader.object(QStringLiteral("json"));
@@ -1023,6 +1025,8 @@ QJsonObject LabModel::toJson() const
             object.insert(QStringLiteral("length"), device.length);
         object.insert(QStringLiteral("answerBroadcast"), device.answerBroadcast);
         object.insert(QStringLiteral("answerUnicast"), device.answerUnicast);
+        if (device.ignoreSet)
+            object.insert(QStringLiteral("ignoreSet"), true);
         object.insert(QStringLiteral("repeat"), device.repeat);
         object.insert(QStringLiteral("delayMs"), device.delayMs);
         if (device.form == ReplyForm::Ms2) {

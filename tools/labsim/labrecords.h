@@ -92,6 +92,7 @@ struct LabInstrument
     int length = -1; // -1: natural length of the reply form
     bool answerBroadcast = true;
     bool answerUnicast = true;
+    bool ignoreSet = false; // a fault: set datagrams for its MAC are recorded and not taken
     int repeat = 1;
     int delayMs = 0;
     QJsonObject json;

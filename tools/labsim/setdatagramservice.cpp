@@ -23,6 +23,8 @@ bool SetDatagramService::handleDatagram(const InboundDatagram &datagram)
                 continue;
             if (!datagram.broadcast && instrument.ip != datagram.destination)
                 continue;
+            if (instrument.ignoreSet)
+                continue;
             instrument.ip = request.ip;
             instrument.mask = request.mask;
             instrument.gateway = request.gateway;
