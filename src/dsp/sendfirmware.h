@@ -41,7 +41,8 @@ public:
 
     // The first error programFirmware would report for the file itself, in its words: the
     // reader refuses the file, the file holds no data byte, or a block starts outside the
-    // programmable range or needs a page past it. Empty for a file that would be written whole. Opens no connection.
+    // programmable range or needs a page past it. Empty for a file that would be written whole.
+    // Opens no connection.
     static QString checkFirmwareFile(const QString &filePath);
 
 signals:

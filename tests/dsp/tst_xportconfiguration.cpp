@@ -34,7 +34,7 @@ struct MenuScript
     bool neverBaudrate = false;         // "1" and every Enter after it show no rate question
     bool closeOnChannelChoice = false;
     int furtherQuestions = 3;
-    int trickleMs = 0;          // above 0: one byte this often in place of the banner, or
+    int trickleMs = 0;             // above 0: one byte this often in place of the banner, or
     bool trickleAfterRate = false; // of the questions after the rate; never a prompt
 };
 
@@ -281,7 +281,8 @@ void tst_XPortConfiguration::tricklingPortEndsWithTheDialogueBound_data()
 
     MenuScript fromTheStart;
     fromTheStart.trickleMs = 100;
-    QTest::newRow("a byte every 100 ms, never a banner") << fromTheStart << QByteArray(XPort::setupModePrompt);
+    QTest::newRow("a byte every 100 ms, never a banner")
+            << fromTheStart << QByteArray(XPort::setupModePrompt);
     MenuScript afterRate;
     afterRate.bannerBursts = {banner + setupPrompt};
     afterRate.trickleMs = 100;

@@ -34,7 +34,8 @@ const QByteArray programPacket = QByteArray::fromHex("0C0E0B000E");
 const char communicationFile[] = "Varnox_Communication_DSP_3.hex";
 const QString communicationLine = QStringLiteral("The 'Communication DSP' will be programmed...");
 const QString noData = QStringLiteral("ERROR: the firmware file holds no data to program!");
-const QString stoppedLine = QStringLiteral("Update stopped: the driver keeps its previous firmware.");
+const QString stoppedLine =
+        QStringLiteral("Update stopped: the driver keeps its previous firmware.");
 
 // One thing the bridge saw, at its time since the bridge started.
 struct Event
@@ -117,8 +118,8 @@ FakePeer::Handler setupMode(std::shared_ptr<BridgeRecord> record)
         }
         const QList<QByteArray> lines = connection.received.split('\n');
         const int complete = int(lines.size()) - 1;
-        const int before = int(connection.received.left(connection.received.size() - chunk.size())
-                                       .count('\n'));
+        const int before = int(
+                connection.received.left(connection.received.size() - chunk.size()).count('\n'));
         for (int n = before; n < complete; ++n) {
             const QByteArray line = lines.at(n).trimmed();
             switch (n) {
@@ -385,7 +386,8 @@ void tst_DriverProcedure::goodRunWaitsAfterEachChange()
     QCOMPARE(record->names(QStringLiteral("page")).size(), pages);
 
     const qint64 whole = wholeWaitMs(driverTiming());
-    const qint64 first = record->gap(QStringLiteral("store 38400"), QStringLiteral("pins connected"));
+    const qint64 first =
+            record->gap(QStringLiteral("store 38400"), QStringLiteral("pins connected"));
     const qint64 second =
             record->gap(QStringLiteral("store 921600"), QStringLiteral("pins connected"));
     QVERIFY2(first >= whole, qPrintable(QString::number(first)));
@@ -491,9 +493,10 @@ void tst_DriverProcedure::stepErrorAfterProgrammingEndsTheRun_data()
     QTest::addColumn<QByteArray>("eraseReply");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("erase refused") << QByteArray("NAK\n")
-                                   << QStringLiteral("ERROR: Flash Erase failed!");
-    QTest::newRow("erase not answered") << QByteArray() << QStringLiteral("ERROR: Flash Erase failed!");
+    QTest::newRow("erase refused")
+            << QByteArray("NAK\n") << QStringLiteral("ERROR: Flash Erase failed!");
+    QTest::newRow("erase not answered")
+            << QByteArray() << QStringLiteral("ERROR: Flash Erase failed!");
 }
 
 // A failure of the programming step ends the run there: no change back of the bridge, no reset,
@@ -653,8 +656,10 @@ void tst_DriverProcedure::deletingARunningWorkerKeepsTheDriverSound()
     QVERIFY(!record->names().contains(QStringLiteral("erase")));
     QCOMPARE(bridge.connections(tunnelPort), 0);
     const qint64 whole = wholeWaitMs(driverTiming());
-    const qint64 first = record->gap(QStringLiteral("store 38400"), QStringLiteral("pins connected"));
-    const qint64 second = record->gap(QStringLiteral("store 921600"), QStringLiteral("pins connected"));
+    const qint64 first =
+            record->gap(QStringLiteral("store 38400"), QStringLiteral("pins connected"));
+    const qint64 second =
+            record->gap(QStringLiteral("store 921600"), QStringLiteral("pins connected"));
     QVERIFY2(first >= whole, qPrintable(QString::number(first)));
     QVERIFY2(second >= whole, qPrintable(QString::number(second)));
 }

@@ -115,7 +115,7 @@ struct LabModule
     int baud = ModuleWire::DefaultBaud; // the stored serial rate at start
     PinFault pins = PinFault::Normal;
     SetupFault setup = SetupFault::Normal;
-    int bannerGapMs = 0; // above 0: the banner in two bursts, the prompt this much later
+    int bannerGapMs = 0;      // above 0: the banner in two bursts, the prompt this much later
     int setupTrickleMs = 500; // setup "trickle": one byte this often after the banner's head
     int tunnelClosedMs = 0;   // above 0: the tunnel refuses connections this long after the
                               // pins put a processor in boot mode

@@ -1,8 +1,8 @@
 #include "labsimulator.h"
 
 #include "bridgecommandservice.h"
-#include "bridgemodule.h"
 #include "bridgediscovery.h"
+#include "bridgemodule.h"
 #include "bridgemoduleservice.h"
 #include "controlserver.h"
 #include "discoveryresponder.h"
