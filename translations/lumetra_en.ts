@@ -1907,6 +1907,10 @@ Do you want to remove it?</source>
         <source>Writing completed!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>ERROR: the firmware file holds no data to program!</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -2435,6 +2439,22 @@ WARNING: CANNOT REBOOT! PLEASE REBOOT MANUALLY</source>
         <source>Process completed! wait for restart...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>ERROR: Setup port %1 cannot be reached: the bridge stays at %2 baud!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WARNING: Update stopped before the driver was touched.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WARNING: Update stopped before the erase: the driver is set back to normal operation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update stopped: the driver keeps its previous firmware.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>xPortConfiguration</name>
@@ -2444,6 +2464,10 @@ WARNING: CANNOT REBOOT! PLEASE REBOOT MANUALLY</source>
     </message>
     <message>
         <source>ERROR: Setup mode on port %1 did not show &quot;%2&quot; after %3 reads!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ERROR: Setup mode on port %1 did not show &quot;%2&quot; within %3 s!</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -26,8 +26,11 @@ inline constexpr int drainQuietMs = 5000;
 inline constexpr int drainProgressPasses = 5;
 
 // Bounds: connection attempts to the tunnel, like those to the pin port, and the time a
-// processor may keep talking after the image before the load is given up.
+// processor may keep talking after the image before the load is given up. A refused attempt
+// comes back at once: the pause between attempts gives a bridge that opens its tunnel late
+// after the pin change some seconds in all.
 inline constexpr int connectAttempts = 11;
+inline constexpr int connectRetryPauseMs = 500;
 inline constexpr int maxDrainMs = 60000;
 
 } // namespace DspBoot

@@ -112,13 +112,15 @@ void dspProgMode::applyPinCommands(const QList<QByteArray> &commands,
 
 bool dspProgMode::connectTunnel()
 {
-    for (int attempt = 0; attempt < DspBoot::connectAttempts; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         if (DspSocket::connectWithin(
                     socket, hostAddress, XPort::tunnelPort, timing.tunnelConnectWaitMs))
             return true;
         step();
+        if (attempt >= DspBoot::connectAttempts)
+            return false;
+        DspSocket::pause(timing.tunnelRetryPauseMs);
     }
-    return false;
 }
 
 void dspProgMode::loadBootloader()

@@ -29,6 +29,7 @@ public:
         int pinReplyWaitMs = XPort::pinReplyWaitMs;
         int writeWaitMs = XPort::writeWaitMs;
         int tunnelConnectWaitMs = DspBoot::connectWaitMs;
+        int tunnelRetryPauseMs = DspBoot::connectRetryPauseMs;
         int settlePauseMs = DspBoot::settlePauseMs;
         int echoWaitMs = DspBoot::echoWaitMs;
         int imageReplyWaitMs = DspBoot::imageReplyWaitMs;

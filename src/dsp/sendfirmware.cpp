@@ -12,6 +12,22 @@ QString parsingFailedMessage()
     return SendFirmware::tr("ERROR: Parsing Failed!");
 }
 
+QString noDataMessage()
+{
+    return SendFirmware::tr("ERROR: the firmware file holds no data to program!");
+}
+
+// Whether any block carries a byte: a file that reads cleanly may still hold none (an empty
+// file, an end-of-file record alone, a text without a single line feed).
+bool holdsData(const ParseHex::BlockList &blocks)
+{
+    for (const QByteArray &bytes : blocks.second) {
+        if (!bytes.isEmpty())
+            return true;
+    }
+    return false;
+}
+
 QString rangeMessage()
 {
     return SendFirmware::tr("ERROR: address are outside the programmable address range");
@@ -61,6 +77,8 @@ QString SendFirmware::checkFirmwareFile(const QString &filePath)
     if (reader.parseFile(filePath) != ParseHex::fileRead)
         return parsingFailedMessage();
     const ParseHex::BlockList blocks = reader.mergeBlocks();
+    if (!holdsData(blocks))
+        return noDataMessage();
     for (int i = 0; i < blocks.first.size(); ++i) {
         if (!fitsInRange(blocks.first.at(i), blocks.second.at(i).size()))
             return rangeMessage();
@@ -76,6 +94,11 @@ void SendFirmware::programFirmware(const QString &filePath, const QString &addre
     emit signalIncreaseProgressBar();
     if (read != ParseHex::fileRead) {
         emit signalErrorDetected(parsingFailedMessage());
+        return;
+    }
+    // The erase would leave the processor without any firmware.
+    if (!holdsData(hexParser->mergeBlocks())) {
+        emit signalErrorDetected(noDataMessage());
         return;
     }
 

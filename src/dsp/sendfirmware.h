@@ -40,8 +40,9 @@ public:
     void programFirmware(const QString &filePath, const QString &address);
 
     // The first error programFirmware would report for the file itself, in its words: the
-    // reader refuses the file, or a block starts outside the programmable range or needs a page
-    // past it. Empty for a file that would be written whole. Opens no connection.
+    // reader refuses the file, the file holds no data byte, or a block starts outside the
+    // programmable range or needs a page past it. Empty for a file that would be written whole.
+    // Opens no connection.
     static QString checkFirmwareFile(const QString &filePath);
 
 signals:

@@ -25,12 +25,15 @@ void xPortConfiguration::setTiming(const Timing &newTiming)
 bool xPortConfiguration::setBaudrate(const QString &address, int baudrate)
 {
     lastError.clear();
+    reached = false;
     baudText = QString::number(baudrate);
     answerPending = false;
     promptSeen = false;
 
     if (!DspSocket::connectWithin(socket, address, XPort::setupPort, timing.connectWaitMs))
         return true;
+    reached = true;
+    dialogue.start();
 
     // Enter for setup mode, then one read of the main menu.
     sendFirst = false;
@@ -98,9 +101,21 @@ bool xPortConfiguration::exchange(const QByteArray &answer, const QByteArray &aw
     return true;
 }
 
+qint64 xPortConfiguration::dialogueLeftMs() const
+{
+    return timing.maxDialogueMs - dialogue.elapsed();
+}
+
 bool xPortConfiguration::mayRetry(const QByteArray &awaited, int reads)
 {
     const QString text = QString::fromLatin1(awaited);
+    if (dialogueLeftMs() <= 0) {
+        lastError = tr("ERROR: Setup mode on port %1 did not show \"%2\" within %3 s!")
+                            .arg(XPort::setupPort)
+                            .arg(text)
+                            .arg(timing.maxDialogueMs / 1000.0);
+        return false;
+    }
     if (socket.state() != QAbstractSocket::ConnectedState) {
         lastError = tr("ERROR: Setup mode on port %1 closed before \"%2\"!")
                             .arg(XPort::setupPort)
@@ -137,13 +152,15 @@ void xPortConfiguration::sendAnswer(const QByteArray &answer)
 }
 
 // Collects until one quiet wait passes without data, or the connection ends; a module that
-// never falls silent is cut off after maxReadMs or maxReadBytes.
+// never falls silent is cut off after maxReadMs or maxReadBytes, and at the end of the
+// dialogue's time.
 void xPortConfiguration::readUntilQuiet()
 {
     received = socket.readAll();
     QElapsedTimer elapsed;
     elapsed.start();
-    while (elapsed.elapsed() < timing.maxReadMs && received.size() < XPort::maxReadBytes &&
-           socket.waitForReadyRead(timing.quietWaitMs))
+    while (elapsed.elapsed() < timing.maxReadMs && dialogueLeftMs() > 0 &&
+           received.size() < XPort::maxReadBytes &&
+           socket.waitForReadyRead(int(qMin<qint64>(timing.quietWaitMs, dialogueLeftMs()))))
         received += socket.readAll();
 }

@@ -3,6 +3,7 @@
 #include "xportprotocol.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
@@ -24,6 +25,7 @@ public:
         int writeWaitMs = XPort::writeWaitMs;
         int settlePauseMs = XPort::settlePauseMs;
         int maxReadMs = XPort::maxReadMs;
+        int maxDialogueMs = XPort::maxDialogueMs;
     };
 
     explicit xPortConfiguration(QObject *parent = nullptr);
@@ -31,11 +33,15 @@ public:
     void setTiming(const Timing &timing);
 
     // The whole change. A setup port that cannot be reached skips it silently and is no
-    // failure (true, nothing sent). False when the dialogue broke off: the connection closed, or
-    // an awaited text did not come within XPort::maxReadsPerStep reads; errorString() says which.
+    // failure (true, nothing sent; setupPortReached() tells). False when the dialogue broke off:
+    // the connection closed, an awaited text did not come within XPort::maxReadsPerStep reads,
+    // or the dialogue did not end within maxDialogueMs; errorString() says which.
     bool setBaudrate(const QString &address, int baudrate);
     // Why the last setBaudrate returned false; empty after one that did not.
     QString errorString() const { return lastError; }
+    // Whether the last setBaudrate reached the setup port; a skipped change left the rate as it
+    // was.
+    bool setupPortReached() const { return reached; }
 
 signals:
     void signalIncreaseProgressBar();
@@ -46,6 +52,7 @@ private:
     void readUntilQuiet();
     // After a read without the awaited text: whether the dialogue can still go on.
     bool mayRetry(const QByteArray &awaited, int reads);
+    qint64 dialogueLeftMs() const;
 
     QTcpSocket socket;
     bool answerPending = false;
@@ -54,5 +61,7 @@ private:
     QByteArray received;
     QString baudText;
     QString lastError;
+    bool reached = false;
+    QElapsedTimer dialogue;
     Timing timing;
 };

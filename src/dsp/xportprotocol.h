@@ -39,6 +39,10 @@ inline constexpr int settlePauseMs = 1000;
 inline constexpr int maxReadsPerStep = 40;
 inline constexpr int maxReadMs = 30000;
 inline constexpr int maxReadBytes = 65536;
+// The whole dialogue, from the connection to the store: a module answers it in well under half
+// of this (about a second a question); one that trickles bytes without ever prompting is given
+// up here rather than after maxReadsPerStep reads of maxReadMs each.
+inline constexpr int maxDialogueMs = 60000;
 
 // Pin control: 9-byte commands (command, mask, value; little-endian) answered by 5 bytes
 // (command, resulting value).

@@ -53,8 +53,14 @@ public:
                     const QList<bool> &selectedDevices,
                     const QList<Device_t> &deviceList,
                     const QString &manualAddress);
-    // Asks a running worker to stop at its next wait and waits for it.
+    // Asks a running worker to stop (requestStop) and waits until it has.
     ~firmwareUpgrade() override;
+
+    // Asks the worker to stop, from any thread, and returns at once; QThread::finished follows
+    // once it has. The instruments' command channel and the power supplies' and beamline
+    // procedures stop at their next wait. The driver's sequence never cuts a wait short: it
+    // stops only at a point where the driver can be left sound (see updateVarnox).
+    void requestStop();
 
     // Before start() only.
     void setTiming(const Timing &timing);
@@ -100,9 +106,13 @@ private:
     void connectStep(dspProgMode *pins);
     void connectStep(SendFirmware *loader);
     // Changes the bridge's baud rate; false (recorded in stepError, reported) when its
-    // dialogue broke off.
-    bool setBridgeBaudrate(const QString &address, int baudrate);
+    // dialogue broke off, or, when required, when the setup port could not be reached.
+    bool setBridgeBaudrate(const QString &address, int baudrate, bool required);
+    // The wait after a change of the bridge; never cut short.
     void waitForBridge();
+    // A stop requested before the erase: the bridge back to its normal rate and, once the pins
+    // were changed, both processors back to normal mode; then the run ends as failed.
+    void stopBeforeErase(const QString &address, bool pinsChanged);
 
     void log(const QString &message);
     void fail();

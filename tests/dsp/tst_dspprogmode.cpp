@@ -3,6 +3,7 @@
 #include "dsp/xportprotocol.h"
 #include "fakepeer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,6 +31,8 @@ private slots:
     void loadBootloader_data();
     void loadBootloader();
     void tunnelUnreachable();
+    void tunnelAcceptsLate_data();
+    void tunnelAcceptsLate();
     void processorThatNeverFallsSilent();
 
 private:
@@ -108,6 +111,7 @@ dspProgMode::Timing shortTiming()
     timing.pinReplyWaitMs = 300;
     timing.writeWaitMs = 5000;
     timing.tunnelConnectWaitMs = 2000;
+    timing.tunnelRetryPauseMs = 20;
     timing.settlePauseMs = 5;
     timing.echoWaitMs = 300;
     timing.imageReplyWaitMs = 100;
@@ -396,6 +400,74 @@ void tst_DspProgMode::tunnelUnreachable()
     QCOMPARE(progress.count(), DspBoot::connectAttempts);
     QCOMPARE(errorsOf(errors),
              QStringList{QStringLiteral("ERROR: Connection to port 10001 failed!")});
+}
+
+void tst_DspProgMode::tunnelAcceptsLate_data()
+{
+    QTest::addColumn<int>("acceptingAttempt"); // 0: none
+    QTest::addColumn<bool>("loaded");
+
+    QTest::newRow("tunnel open at the second attempt") << 2 << true;
+    QTest::newRow("tunnel open at the eleventh attempt") << 11 << true;
+    QTest::newRow("error: eleven attempts refused") << 0 << false;
+}
+
+// A bridge that opens its tunnel late after the pin change: refused attempts are repeated, with
+// a pause between them, eleven in all.
+void tst_DspProgMode::tunnelAcceptsLate()
+{
+    QFETCH(int, acceptingAttempt);
+    QFETCH(bool, loaded);
+
+    auto chatterSent = std::make_shared<std::atomic<int>>(0);
+    FakePeer peer;
+    peer.setHandler(XPort::pinPort, pinPort(PinScript()));
+    peer.setHandler(XPort::tunnelPort, bootRom(BootScript(), chatterSent));
+    QVERIFY(peer.start({XPort::pinPort, XPort::tunnelPort}));
+    dspProgMode boot;
+    dspProgMode::Timing timing = shortTiming();
+    timing.tunnelRetryPauseMs = 50;
+    boot.setTiming(timing);
+    QSignalSpy errors(&boot, &dspProgMode::signalError);
+    boot.setState(dspProgMode::ProgControl, peer.addressText());
+    QCOMPARE(errorsOf(errors), QStringList());
+    peer.stopListening(XPort::tunnelPort);
+
+    // A step follows each refused attempt; the port opens after the one before the accepting
+    // attempt.
+    int refused = 0;
+    bool listening = false;
+    QElapsedTimer sinceFirstRefusal;
+    qint64 refusedForMs = -1;
+    connect(&boot, &dspProgMode::signalIncreaseProgressBar, this, [&] {
+        if (listening)
+            return;
+        if (++refused == 1)
+            sinceFirstRefusal.start();
+        if (refused == acceptingAttempt - 1) {
+            refusedForMs = sinceFirstRefusal.elapsed();
+            listening = peer.resumeListening(XPort::tunnelPort);
+        }
+    });
+
+    boot.loadBootloader();
+
+    if (loaded) {
+        QVERIFY(listening);
+        QCOMPARE(errorsOf(errors), QStringList());
+        QCOMPARE(refused, acceptingAttempt - 1);
+        QCOMPARE(peer.connections(XPort::tunnelPort), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.closedConnections(XPort::tunnelPort), 1, 5000);
+        QCOMPARE(peer.received(XPort::tunnelPort), QByteArray(1, 'a') + m_image);
+        // The pauses between the refused attempts passed.
+        QVERIFY2(refusedForMs >= (acceptingAttempt - 2) * timing.tunnelRetryPauseMs,
+                 qPrintable(QString::number(refusedForMs)));
+    } else {
+        QCOMPARE(refused, 11);
+        QCOMPARE(errorsOf(errors),
+                 QStringList{QStringLiteral("ERROR: Connection to port 10001 failed!")});
+        QCOMPARE(peer.connections(XPort::tunnelPort), 0);
+    }
 }
 
 void tst_DspProgMode::processorThatNeverFallsSilent()

@@ -98,6 +98,12 @@ void tst_ParseHex::parseLine_data()
             << QByteArray(":04001000010203G4E2") << 1 << Addresses() << Records() << 0u;
     QTest::newRow("error: byte count exceeds the data present")
             << QByteArray(":10800000AABB0B") << 1 << Addresses() << Records() << 0u;
+    // Count 2, one data byte: the byte that adds the line up to 0 would be taken as the second
+    // data byte and the line would have no checksum of its own.
+    QTest::newRow("error: one byte short of its checksum")
+            << QByteArray(":02800000AAD4") << 1 << Addresses() << Records() << 0u;
+    QTest::newRow("error: one byte short of its checksum, a full record")
+            << QByteArray(":04001000010203E6") << 1 << Addresses() << Records() << 0u;
     QTest::newRow("error: extended address with an address field")
             << QByteArray(":02001004003EAC") << 1 << Addresses() << Records() << 0u;
     QTest::newRow("error: extended address of four bytes")
@@ -162,6 +168,8 @@ void tst_ParseHex::parseFile_data()
             << at8000 + ":0400100001020304E3\n" + at10 << 1 << Addresses{0x8000};
     QTest::newRow("error: byte count exceeds the data present")
             << ":10800000AABB0B\n" + at10 << 1 << Addresses();
+    QTest::newRow("error: a line one byte short of its checksum")
+            << at8000 + ":02800100AAD3\n" + eof << 1 << Addresses{0x8000};
 }
 
 void tst_ParseHex::parseFile()

@@ -23,6 +23,11 @@ private slots:
     void connectionLostWhileWriting();
     void checkFirmwareFile_data();
     void checkFirmwareFile();
+    void fileWithoutData_data();
+    void fileWithoutData();
+    void timingIsTheProcessorsPace();
+    void eraseAnsweredLateAtTheProcessorsPace_data();
+    void eraseAnsweredLateAtTheProcessorsPace();
 
 private:
     QString writeFile(const QByteArray &content);
@@ -58,6 +63,7 @@ const QStringList eraseLog = {QStringLiteral("Send Erase Packet..."),
 const QString erased = QStringLiteral("Memory erased!");
 const QString writing = QStringLiteral("Write memory...");
 const QString completed = QStringLiteral("Writing completed!");
+const QString noData = QStringLiteral("ERROR: the firmware file holds no data to program!");
 
 const QByteArray erasePacket = QByteArray::fromHex("0C0E0E010B0E");
 const QByteArray programPacket = QByteArray::fromHex("0C0E0B000E");
@@ -383,7 +389,8 @@ void tst_SendFirmware::checkFirmwareFile_data()
     QTest::newRow("one page at 3E8000") << hexFile({{0x3E8000, onePage}}) << QString();
     QTest::newRow("the last page at 3F8F00") << hexFile({{0x3F8F00, onePage}}) << QString();
     QTest::newRow("one page from 3F8E01") << hexFile({{0x3F8E01, onePage}}) << QString();
-    QTest::newRow("only an end-of-file record") << QByteArray(":00000001FF\n") << QString();
+    QTest::newRow("error: only an end-of-file record: no data")
+            << QByteArray(":00000001FF\n") << noData;
     QTest::newRow("an empty record outside the range is not written")
             << ":0000000000\n" + hexFile({{0x3E8000, onePage}}) << QString();
     QTest::newRow("error: 600 bytes at 3F8F00 need a page past the range")
@@ -408,6 +415,110 @@ void tst_SendFirmware::checkFirmwareFile()
             content.isEmpty() ? m_dir.filePath(QStringLiteral("missing.hex")) : writeFile(content);
     QVERIFY(!path.isEmpty());
     QCOMPARE(SendFirmware::checkFirmwareFile(path), error);
+}
+
+void tst_SendFirmware::fileWithoutData_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    const QByteArray record = ":02800000AABB19";
+    QTest::newRow("0-byte file") << QByteArray();
+    QTest::newRow("an end-of-file record alone") << QByteArray(":00000001FF\n");
+    QTest::newRow("100 NUL bytes") << QByteArray(100, '\0');
+    QTest::newRow("CR-only line ends") << record + "\r:00000001FF\r";
+    QTest::newRow("data records without bytes")
+            << QByteArray(":02000004003EBC\n:0080000080\n:00000001FF\n");
+}
+
+// A file that reads cleanly but holds nothing to write is refused before the tunnel is opened:
+// the erase would leave the processor without firmware.
+void tst_SendFirmware::fileWithoutData()
+{
+    QFETCH(QByteArray, content);
+
+    const QString path = m_dir.filePath(QStringLiteral("Varnox_Control_DSP_%1.hex").arg(++m_files));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+    file.close();
+    QCOMPARE(SendFirmware::checkFirmwareFile(path), noData);
+
+    FakePeer peer;
+    peer.setHandler(XPort::tunnelPort, loader(ack));
+    QVERIFY(peer.start({XPort::tunnelPort}));
+    SendFirmware sender;
+    sender.setTiming(shortTiming());
+    Watch watch(sender);
+
+    sender.programFirmware(path, peer.addressText());
+
+    QCOMPARE(watch.log, QStringList{noData});
+    QCOMPARE(watch.errors, 1);
+    QCOMPARE(watch.progress.count(), 2);
+    QCOMPARE(peer.connections(XPort::tunnelPort), 0);
+}
+
+// The waits the program uses unless a test shortens them: the processor's own pace. An erase
+// that takes seconds is answered only then, and the reply may begin up to 21 s after the erase
+// packet.
+void tst_SendFirmware::timingIsTheProcessorsPace()
+{
+    const SendFirmware::Timing timing;
+    QCOMPARE(timing.connectWaitMs, 5000);
+    QCOMPARE(timing.settlePauseMs, 1000);
+    QCOMPARE(timing.writeWaitMs, 30000);
+    QCOMPARE(timing.replyFirstWaitMs, 1000);
+    QCOMPARE(timing.eraseQuietMs, 20000);
+    QCOMPARE(timing.pagePauseMs, 1000);
+    QVERIFY(timing.maxReplyMs > timing.replyFirstWaitMs + 2 * timing.eraseQuietMs);
+}
+
+void tst_SendFirmware::eraseAnsweredLateAtTheProcessorsPace_data()
+{
+    QTest::addColumn<int>("eraseMs"); // at the processor's pace
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("an erase of 12 s is waited for") << 12000 << true;
+    QTest::newRow("error: an erase of 30 s is not") << 30000 << false;
+}
+
+// The program's waits, every one of them scaled down by the same factor, against a processor
+// whose erase time is scaled alike: the outcome is that of the processor at its real pace. A
+// quiet time cut below the erase time of a real processor fails here.
+void tst_SendFirmware::eraseAnsweredLateAtTheProcessorsPace()
+{
+    QFETCH(int, eraseMs);
+    QFETCH(bool, accepted);
+
+    constexpr int scale = 20;
+    SendFirmware::Timing timing;
+    timing.connectWaitMs /= scale;
+    timing.settlePauseMs /= scale;
+    timing.replyFirstWaitMs /= scale;
+    timing.eraseQuietMs /= scale;
+    timing.pagePauseMs /= scale;
+    timing.maxReplyMs /= scale;
+
+    const QByteArray firmware = pattern(40, 3);
+    const QString path = writeFile(hexFile({{0x3E8000, firmware}}));
+    QVERIFY(!path.isEmpty());
+    FakePeer peer;
+    peer.setHandler(XPort::tunnelPort, loader({{eraseMs / scale, "ACK\n"}}));
+    QVERIFY(peer.start({XPort::tunnelPort}));
+    SendFirmware sender;
+    sender.setTiming(timing);
+    Watch watch(sender);
+
+    sender.programFirmware(path, peer.addressText());
+
+    if (accepted) {
+        QCOMPARE(watch.log, eraseLog + QStringList({erased, writing, completed}));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.closedConnections(XPort::tunnelPort), 1, 5000);
+        QCOMPARE(packetsOf(peer.received(XPort::tunnelPort)),
+                 Packets{erasePacket} + page(0x3E8000, firmware));
+    } else {
+        QCOMPARE(watch.log, eraseLog + QStringList{eraseFailed});
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_SendFirmware)

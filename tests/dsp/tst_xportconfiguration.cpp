@@ -17,6 +17,9 @@ private slots:
     void dialogue_data();
     void dialogue();
     void setupPortClosed();
+    void tricklingPortEndsWithTheDialogueBound_data();
+    void tricklingPortEndsWithTheDialogueBound();
+    void dialogueBoundIsAboutAMinute();
 };
 
 namespace {
@@ -31,7 +34,12 @@ struct MenuScript
     bool neverBaudrate = false;         // "1" and every Enter after it show no rate question
     bool closeOnChannelChoice = false;
     int furtherQuestions = 3;
+    int trickleMs = 0;             // above 0: one byte this often in place of the banner, or
+    bool trickleAfterRate = false; // of the questions after the rate; never a prompt
 };
+
+// Bytes enough to outlast any bound of these tests.
+constexpr int trickleBytes = 600;
 
 const QByteArray banner = "*** Lantronix XPort Device Server ***\r\n"
                           "MAC address 00204A000000\r\nSoftware version V6.8.0.2\r\n\r\n";
@@ -60,6 +68,11 @@ FakePeer::Handler setupMenu(const MenuScript &script)
         if (chunk.isEmpty()) {
             if (script.closeOnConnect) {
                 connection.close();
+                return;
+            }
+            if (script.trickleMs > 0 && !script.trickleAfterRate) {
+                for (int i = 0; i < trickleBytes; ++i)
+                    connection.writeAfter(script.trickleMs, ".");
                 return;
             }
             for (int i = 0; i < script.bannerBursts.size(); ++i)
@@ -104,7 +117,12 @@ FakePeer::Handler setupMenu(const MenuScript &script)
                 }
                 break;
             case MenuState::Channel:
-                if (++state->question <= script.furtherQuestions) {
+                if (script.trickleMs > 0 && script.trickleAfterRate) {
+                    if (state->question++ == 0) {
+                        for (int i = 0; i < trickleBytes; ++i)
+                            connection.writeAfter(script.trickleMs, ".");
+                    }
+                } else if (++state->question <= script.furtherQuestions) {
                     connection.write(channelQuestions.at(state->question));
                 } else {
                     connection.write(mainMenu);
@@ -254,6 +272,66 @@ void tst_XPortConfiguration::setupPortClosed()
              qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(progress.count(), 0);
     QVERIFY(bridge.errorString().isEmpty());
+}
+
+void tst_XPortConfiguration::tricklingPortEndsWithTheDialogueBound_data()
+{
+    QTest::addColumn<MenuScript>("script");
+    QTest::addColumn<QByteArray>("awaited");
+
+    MenuScript fromTheStart;
+    fromTheStart.trickleMs = 100;
+    QTest::newRow("a byte every 100 ms, never a banner")
+            << fromTheStart << QByteArray(XPort::setupModePrompt);
+    MenuScript afterRate;
+    afterRate.bannerBursts = {banner + setupPrompt};
+    afterRate.trickleMs = 100;
+    afterRate.trickleAfterRate = true;
+    QTest::newRow("a byte every 100 ms after the rate, never the menu")
+            << afterRate << QByteArray(XPort::menuPrompt);
+}
+
+// A module that trickles bytes faster than the quiet time and never prompts: each read lasts
+// its longest, and the dialogue as a whole ends at its bound, as a failure.
+void tst_XPortConfiguration::tricklingPortEndsWithTheDialogueBound()
+{
+    QFETCH(MenuScript, script);
+    QFETCH(QByteArray, awaited);
+
+    FakePeer peer;
+    peer.setHandler(XPort::setupPort, setupMenu(script));
+    QVERIFY(peer.start({XPort::setupPort}));
+
+    xPortConfiguration bridge;
+    xPortConfiguration::Timing timing;
+    timing.connectWaitMs = 2000;
+    timing.quietWaitMs = 300;
+    timing.keyPauseMs = 5;
+    timing.writeWaitMs = 2000;
+    timing.settlePauseMs = 5;
+    timing.maxReadMs = 1000;
+    timing.maxDialogueMs = 2500;
+    bridge.setTiming(timing);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(!bridge.setBaudrate(peer.addressText(), 38400));
+    const qint64 tookMs = elapsed.elapsed();
+
+    QCOMPARE(bridge.errorString(),
+             QStringLiteral("ERROR: Setup mode on port 9999 did not show \"%1\" within 2.5 s!")
+                     .arg(QLatin1String(awaited)));
+    // Without the bound: 40 reads of a second each.
+    QVERIFY2(tookMs >= timing.maxDialogueMs - 100 && tookMs < 4 * timing.maxDialogueMs,
+             qPrintable(QString::number(tookMs)));
+    QVERIFY(!peer.received(XPort::setupPort).contains("9\r\n"));
+}
+
+// The bound the program uses: about a minute for the whole dialogue.
+void tst_XPortConfiguration::dialogueBoundIsAboutAMinute()
+{
+    QCOMPARE(xPortConfiguration::Timing().maxDialogueMs, 60000);
+    QCOMPARE(xPortConfiguration::Timing().maxReadMs, 30000);
 }
 
 QTEST_GUILESS_MAIN(tst_XPortConfiguration)

@@ -184,6 +184,7 @@ inline firmwareUpgrade::Timing labTiming()
     timing.bridge.keyPauseMs = 5;
     timing.bridge.settlePauseMs = 50;
     timing.pins.pinCommandPauseMs = 5;
+    timing.pins.tunnelRetryPauseMs = 200;
     timing.pins.settlePauseMs = 50;
     timing.pins.echoWaitMs = 1000;
     timing.pins.imageReplyWaitMs = 100;

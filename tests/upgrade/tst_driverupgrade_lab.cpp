@@ -220,6 +220,8 @@ struct FailedRun
     int bootStreams = 0;
     bool flashWritten = false;
     bool programmed = false; // the bar was set to 70
+    int setupSessions = 0;   // counted when setupStores is 0
+    int maxDialogueMs = 0;   // 0: the lab's timing
 };
 Q_DECLARE_METATYPE(FailedRun)
 
@@ -291,6 +293,9 @@ void tst_DriverUpgradeLab::goodRun_data()
     QTest::newRow("Control DSP of a driver, after its version check")
             << "192.168.0.41"
             << "4200" << controlFile << 2 << controlLine;
+    QTest::newRow("Communication DSP, the tunnel refusing for a while after the pin change")
+            << "192.168.0.46"
+            << "4100" << communicationFile << 1 << communicationLine;
 }
 
 // A whole run: the log in the sequence's order, the bar set to exactly 70 once the flash is
@@ -423,6 +428,41 @@ void tst_DriverUpgradeLab::failedRun_data()
     refused.baud = 921600;
     refused.pinMode = QStringLiteral("normal");
     QTest::newRow("three blocks, the second past the range: refused, bridge untouched") << refused;
+
+    // A setup mode that never prompts and never falls silent: the dialogue ends at its bound.
+    FailedRun trickle;
+    trickle.ip = QStringLiteral("192.168.0.47");
+    trickle.code = QStringLiteral("4100");
+    trickle.file = communicationFile;
+    trickle.maxDialogueMs = 3000;
+    trickle.lines = QStringList{"Update Varnox Firmware:",
+                                communicationLine,
+                                "Set Baudrate to 38400...",
+                                "ERROR: the bridge's baud rate could not be set to 38400: ERROR: "
+                                "Setup mode on port 9999 did not show \"Press Enter for Setup "
+                                "Mode\" within 3 s!"};
+    trickle.baud = 921600;
+    trickle.pinMode = QStringLiteral("normal");
+    trickle.setupSessions = 1;
+    QTest::newRow("setup mode trickling without a prompt: ended at the dialogue's bound")
+            << trickle;
+
+    // Programmed, but the bridge cannot be set back: the driver is unreachable at its rate.
+    FailedRun notBack;
+    notBack.ip = QStringLiteral("192.168.0.48");
+    notBack.code = QStringLiteral("4100");
+    notBack.file = communicationFile;
+    notBack.lines = DriverLab::goodRunLines(communicationLine).mid(0, 16) +
+                    QStringList{"ERROR: Setup port 9999 cannot be reached: the bridge stays at "
+                                "38400 baud!"};
+    notBack.baud = 38400;
+    notBack.pinMode = bootMode(1);
+    notBack.setupStores = 1;
+    notBack.pinConnections = 1;
+    notBack.bootStreams = 1;
+    notBack.flashWritten = true;
+    notBack.programmed = true;
+    QTest::newRow("setup port gone at the change back to 921600: a failure") << notBack;
 }
 
 void tst_DriverUpgradeLab::failedRun()
@@ -430,6 +470,10 @@ void tst_DriverUpgradeLab::failedRun()
     QFETCH(FailedRun, expected);
 
     firmwareUpgrade::Timing timing = DriverLab::labTiming();
+    if (expected.maxDialogueMs > 0) {
+        timing.bridge.maxReadMs = 1000;
+        timing.bridge.maxDialogueMs = expected.maxDialogueMs;
+    }
     LineHook hook;
     bool sent = false;
     if (expected.moveBeforeReset) {
@@ -473,7 +517,9 @@ void tst_DriverUpgradeLab::failedRun()
         QVERIFY(module.value("erases").toArray().isEmpty());
         QCOMPARE(DriverLab::programmedWords(module, processor), 0);
     }
-    if (expected.setupStores == 0) {
+    if (expected.setupStores == 0 && expected.setupSessions > 0)
+        QCOMPARE(module.value("setupSessions").toInt(), expected.setupSessions);
+    if (expected.setupStores == 0 && expected.setupSessions == 0) {
         QCOMPARE(module.value("setupSessions").toInt(), 0);
         QCOMPARE(module.value("unheardBytes").toInt(), 0);
         QCOMPARE(LabControl::stats().value("tcpConnections").toObject().value(at).toInt(), 0);

@@ -1,5 +1,6 @@
 #include "bridgecommandservice.h"
 
+#include "bridgemodule.h"
 #include "bridgesession.h"
 #include "ipv4.h"
 #include "labmodel.h"
@@ -27,7 +28,8 @@ QString BridgeCommandService::serviceName() const
 std::optional<DeviceTcpService::Listener> BridgeCommandService::listener() const
 {
     const LabBridge &bridge = m_model.bridges().at(m_bridgeIndex);
-    if (bridge.behaviour == BridgeBehaviour::Refuse)
+    const BridgeModule *module = m_stats.module(m_bridgeIndex);
+    if (bridge.behaviour == BridgeBehaviour::Refuse || (module && module->tunnelRefused()))
         return std::nullopt;
     return Listener{bridge.ip, Wire::BridgeTunnelPort};
 }

@@ -5,6 +5,7 @@
 #include "modulewire.h"
 
 #include <QJsonArray>
+#include <QTimer>
 
 BridgeModule::BridgeModule(const LabModule &config, QObject *parent)
     : QObject(parent)
@@ -15,12 +16,23 @@ BridgeModule::BridgeModule(const LabModule &config, QObject *parent)
 {
     for (DspProcessor *processor : m_processors)
         connect(processor, &DspProcessor::transmit, this, &BridgeModule::toTunnel);
+    m_tunnelOpening = new QTimer(this);
+    m_tunnelOpening->setSingleShot(true);
+    connect(m_tunnelOpening, &QTimer::timeout, this, [this] {
+        m_tunnelRefused = false;
+        qCDebug(lcLab) << "module tunnel open again";
+        emit listenersChanged();
+    });
 }
 
 void BridgeModule::storeBaud(int baud)
 {
     m_baud = baud;
     qCDebug(lcLab) << "module baud rate stored:" << baud;
+    if (m_config.setup == SetupFault::RefuseAfterStore && !m_setupRefused) {
+        m_setupRefused = true;
+        emit listenersChanged();
+    }
 }
 
 bool BridgeModule::applyPinCommand(quint8 command, quint32 mask, quint32 value, quint32 *result)
@@ -69,6 +81,13 @@ void BridgeModule::updateProcessors()
     m_resetHeld = false;
     m_processors[0]->releaseReset(!(levels & ModuleWire::CommunicationBootPin));
     m_processors[1]->releaseReset(!(levels & ModuleWire::ControlBootPin));
+    if (m_config.tunnelClosedMs > 0 &&
+        (m_processors[0]->inBootMode() || m_processors[1]->inBootMode())) {
+        m_tunnelRefused = true;
+        m_tunnelOpening->start(m_config.tunnelClosedMs);
+        qCDebug(lcLab) << "module tunnel closed for" << m_config.tunnelClosedMs << "ms";
+        emit listenersChanged();
+    }
 }
 
 QString BridgeModule::pinMode() const
@@ -131,6 +150,12 @@ void BridgeModule::powerUp()
     for (DspProcessor *processor : m_processors)
         processor->powerUp();
     m_record.reset();
+    const bool refusing = m_setupRefused || m_tunnelRefused;
+    m_setupRefused = false;
+    m_tunnelRefused = false;
+    m_tunnelOpening->stop();
+    if (refusing)
+        emit listenersChanged();
 }
 
 QJsonObject BridgeModule::toJson() const

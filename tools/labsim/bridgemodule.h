@@ -8,6 +8,10 @@
 
 class DspProcessor;
 
+QT_BEGIN_NAMESPACE
+class QTimer;
+QT_END_NAMESPACE
+
 // One bridge module's state behind its ports: the stored serial rate, the three configurable
 // pins and what they do to the driver's two processors, and who hears the serial tunnel: the
 // driver, the processor in boot mode (only at the processors' rate), or nobody.
@@ -23,6 +27,12 @@ public:
     const LabModule &config() const { return m_config; }
     int baud() const { return m_baud; }
     void storeBaud(int baud);
+
+    // Whether the setup mode and the tunnel refuse connections now: the setup mode once it has
+    // stored (fault refuseAfterStore), the tunnel for tunnelClosedMs after the pins put a
+    // processor in boot mode. listenersChanged() follows every change.
+    bool setupRefused() const { return m_setupRefused; }
+    bool tunnelRefused() const { return m_tunnelRefused; }
 
     // Applies a pin command to the pins of its mask; false for a command the module does not
     // know. *result is the command's register (directions, active levels or states) after it.
@@ -47,6 +57,7 @@ public:
 signals:
     // Bytes the serial line sends to the tunnel's connections.
     void toTunnel(const QByteArray &bytes);
+    void listenersChanged();
 
 private:
     void updateProcessors();
@@ -58,6 +69,9 @@ private:
     quint32 m_activeLevels = 0;
     quint32 m_states = 0;
     bool m_resetHeld = false;
+    bool m_setupRefused = false;
+    bool m_tunnelRefused = false;
+    QTimer *m_tunnelOpening;
     ModuleRecord m_record;
     DspProcessor *m_processors[2];
 };

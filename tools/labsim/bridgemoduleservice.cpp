@@ -30,7 +30,9 @@ QString BridgeModuleService::serviceName() const
 std::optional<DeviceTcpService::Listener> BridgeModuleService::listener() const
 {
     const LabBridge &bridge = m_model.bridges().at(m_bridgeIndex);
+    const BridgeModule *module = m_stats.module(m_bridgeIndex);
     if ((m_port == Port::Setup && bridge.module.setup == SetupFault::Refuse) ||
+        (m_port == Port::Setup && module && module->setupRefused()) ||
         (m_port == Port::Pins && bridge.module.pins == PinFault::Refuse))
         return std::nullopt;
     return Listener{bridge.ip, m_port == Port::Setup ? ModuleWire::SetupPort : ModuleWire::PinPort};

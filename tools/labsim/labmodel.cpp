@@ -389,8 +389,11 @@ const QStringList PinFaultNames = {QStringLiteral("normal"),
                                    QStringLiteral("wrongReply"),
                                    QStringLiteral("silent"),
                                    QStringLiteral("refuse")};
-const QStringList SetupFaultNames = {
-        QStringLiteral("normal"), QStringLiteral("noPrompt"), QStringLiteral("refuse")};
+const QStringList SetupFaultNames = {QStringLiteral("normal"),
+                                     QStringLiteral("noPrompt"),
+                                     QStringLiteral("refuse"),
+                                     QStringLiteral("trickle"),
+                                     QStringLiteral("refuseAfterStore")};
 const QStringList EraseAnswerNames = {
         QStringLiteral("ack"), QStringLiteral("fail"), QStringLiteral("silent")};
 
@@ -402,6 +405,8 @@ bool parseModule(const QJsonObject &object, const QString &path, LabModule *modu
                       QStringLiteral("pins"),
                       QStringLiteral("setup"),
                       QStringLiteral("bannerGapMs"),
+                      QStringLiteral("setupTrickleMs"),
+                      QStringLiteral("tunnelClosedMs"),
                       QStringLiteral("channelQuestions"),
                       QStringLiteral("echo"),
                       QStringLiteral("erase"),
@@ -426,6 +431,9 @@ bool parseModule(const QJsonObject &object, const QString &path, LabModule *modu
     module->setup =
             SetupFault(reader.choice(QStringLiteral("setup"), SetupFaultNames, int(module->setup)));
     module->bannerGapMs = reader.integer(QStringLiteral("bannerGapMs"), 0, 0, 60000);
+    module->setupTrickleMs =
+            reader.integer(QStringLiteral("setupTrickleMs"), module->setupTrickleMs, 1, 60000);
+    module->tunnelClosedMs = reader.integer(QStringLiteral("tunnelClosedMs"), 0, 0, MaxMs);
     module->channelQuestions = reader.integer(QStringLiteral("channelQuestions"),
                                               module->channelQuestions,
                                               0,
@@ -446,6 +454,8 @@ QJsonObject moduleToJson(const LabModule &module)
     object.insert(QStringLiteral("pins"), PinFaultNames.value(int(module.pins)));
     object.insert(QStringLiteral("setup"), SetupFaultNames.value(int(module.setup)));
     object.insert(QStringLiteral("bannerGapMs"), module.bannerGapMs);
+    object.insert(QStringLiteral("setupTrickleMs"), module.setupTrickleMs);
+    object.insert(QStringLiteral("tunnelClosedMs"), module.tunnelClosedMs);
     object.insert(QStringLiteral("channelQuestions"), module.channelQuestions);
     object.insert(QStringLiteral("echo"), module.echo);
     object.insert(QStringLiteral("erase"), EraseAnswerNames.value(int(module.erase)));

@@ -105,7 +105,7 @@ struct LabInstrument
 enum class BridgeBehaviour { Driver, Silent, Refuse, NoDriver, Trickle, NoCr };
 
 enum class PinFault { Normal, WrongReply, Silent, Refuse };
-enum class SetupFault { Normal, NoPrompt, Refuse };
+enum class SetupFault { Normal, NoPrompt, Refuse, Trickle, RefuseAfterStore };
 enum class EraseAnswer { Ack, Fail, Silent };
 
 // The bridge module's own services and the driver's two processors behind it: the setup mode on
@@ -116,7 +116,10 @@ struct LabModule
     int baud = ModuleWire::DefaultBaud; // the stored serial rate at start
     PinFault pins = PinFault::Normal;
     SetupFault setup = SetupFault::Normal;
-    int bannerGapMs = 0; // above 0: the banner in two bursts, the prompt this much later
+    int bannerGapMs = 0;      // above 0: the banner in two bursts, the prompt this much later
+    int setupTrickleMs = 500; // setup "trickle": one byte this often after the banner's head
+    int tunnelClosedMs = 0;   // above 0: the tunnel refuses connections this long after the
+                              // pins put a processor in boot mode
     int channelQuestions = ModuleWire::ChannelQuestionCount; // asked after the baud rate
     bool echo = true;
     EraseAnswer erase = EraseAnswer::Ack;

@@ -2,6 +2,7 @@
 
 #include "bridgecommandservice.h"
 #include "bridgediscovery.h"
+#include "bridgemodule.h"
 #include "bridgemoduleservice.h"
 #include "controlserver.h"
 #include "discoveryresponder.h"
@@ -46,6 +47,9 @@ void LabSimulator::registerServices()
         m_services << tunnel;
         if (!m_model.bridges().at(i).hasModule)
             continue;
+        // A module that starts or stops refusing a port: its ports are bound again.
+        if (BridgeModule *module = m_stats.module(i))
+            connect(module, &BridgeModule::listenersChanged, this, [this, i] { onBridgeMoved(i); });
         for (const auto port :
              {BridgeModuleService::Port::Setup, BridgeModuleService::Port::Pins}) {
             auto *service = new BridgeModuleService(m_model, m_stats, i, port, this);

@@ -15,6 +15,8 @@ constexpr char BannerHead[] = "*** Lab serial bridge ***\r\n"
                               "Software version 6.11.0.7 (lab)\r\n"
                               "MAC address ";
 constexpr char BannerPrompt[] = "\r\nPress Enter for Setup Mode \r\n";
+// What a trickling setup mode sends, one at a time, in place of its prompt.
+constexpr char TrickleByte[] = ".";
 constexpr char SettingsHead[] = "\r\n*** basic parameters\r\n"
                                 "Hardware: Ethernet TPI\r\n"
                                 "IP addr ";

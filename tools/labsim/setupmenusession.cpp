@@ -36,9 +36,16 @@ SetupMenuSession::SetupMenuSession(QTcpSocket *socket,
     connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
 
     write(ModuleWire::BannerHead + m_bridge.mac.toHex().toUpper() + ModuleWire::SetupLineEnd);
-    // A module without its prompt never gets past the banner.
+    // A module without its prompt never gets past the banner; a trickling one sends a byte now
+    // and then for as long as the connection lasts, and never its prompt.
     if (m_config.setup == SetupFault::NoPrompt)
         return;
+    if (m_config.setup == SetupFault::Trickle) {
+        auto *trickle = new QTimer(this);
+        connect(trickle, &QTimer::timeout, this, [this] { write(ModuleWire::TrickleByte); });
+        trickle->start(m_config.setupTrickleMs);
+        return;
+    }
     if (m_config.bannerGapMs > 0)
         QTimer::singleShot(m_config.bannerGapMs, this, &SetupMenuSession::showPrompt);
     else
