@@ -53,8 +53,20 @@ constexpr double defaultScanMs = 770;
 
 // A site's mix: power supplies, beamline instruments (recovery and JSON-reply ones too), current
 // transducers, quench detectors, testers, drivers with their bridges.
-const char *const siteCodes[] = {"1100", "1100", "1100", "1400", "1400", "2100", "2100", "2180",
-                                 "3100", "1600", "6100", "2105", "4200", "4100"};
+const char *const siteCodes[] = {"1100",
+                                 "1100",
+                                 "1100",
+                                 "1400",
+                                 "1400",
+                                 "2100",
+                                 "2100",
+                                 "2180",
+                                 "3100",
+                                 "1600",
+                                 "6100",
+                                 "2105",
+                                 "4200",
+                                 "4100"};
 const char *const subnets[] = {"192.168.0.", "10.20.0.", "172.16.0.", "10.30.0."};
 
 QList<Device_t> siteRecords(int count)
@@ -159,7 +171,8 @@ Figures fillOnce(MainWindow &window, const QList<Device_t> &records)
     ticker.stop();
     figures.gapMs = longestGap;
 
-    const auto *table = window.findChild<QTableWidget *>(QStringLiteral("tableWidgetDeviceFirstTable"));
+    const auto *table =
+            window.findChild<QTableWidget *>(QStringLiteral("tableWidgetDeviceFirstTable"));
     figures.complete = table && table->rowCount() == records.size() &&
                        window.deviceTable()->deviceIndexOfRow(records.size() - 1) >= 0;
     return figures;
@@ -200,8 +213,9 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption shortOption(QStringLiteral("short"),
                                          QStringLiteral("One run of 50 records."));
-    const QCommandLineOption runsOption(
-            QStringLiteral("runs"), QStringLiteral("Runs per count (default 5)."), QStringLiteral("R"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Runs per count (default 5)."),
+                                        QStringLiteral("R"));
     const QCommandLineOption recordsOption(QStringLiteral("records"),
                                            QStringLiteral("A record count (repeatable)."),
                                            QStringLiteral("N"));
@@ -246,7 +260,12 @@ int main(int argc, char **argv)
     bool targetsMet = true;
     long filledKiB = 0;
     int filledWidgets = 0;
-    std::printf("%8s %11s %9s %7s %6s %9s\n", "records", "window ms", "cli ms", "ratio", "site",
+    std::printf("%8s %11s %9s %7s %6s %9s\n",
+                "records",
+                "window ms",
+                "cli ms",
+                "ratio",
+                "site",
                 "gap ms");
     for (int count : qAsConst(counts)) {
         const QList<Device_t> records = siteRecords(count);
@@ -295,7 +314,8 @@ int main(int argc, char **argv)
                 filledKiB,
                 counts.last(),
                 filledKiB - startKiB);
-    std::printf("widgets: %d shown, %d after %d records\n", startWidgets, filledWidgets, counts.last());
+    std::printf(
+            "widgets: %d shown, %d after %d records\n", startWidgets, filledWidgets, counts.last());
     if (!allComplete) {
         std::printf("FAILED: a fill did not give the table its rows\n");
         return 1;

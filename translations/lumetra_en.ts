@@ -762,6 +762,10 @@ As on the update page, the instruments of one run all have the same code and a V
         <source>Remove Filter</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Clear the filter</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceWarnings</name>
@@ -1266,6 +1270,22 @@ Do you want to remove it?</source>
     </message>
     <message>
         <source>The list could not be written to %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shows only the devices whose IP address, MAC address, serial number, group, module ID or firmware contains this text (Ctrl+F; Escape clears it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter by address, MAC, serial, group…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Writes every device of the last scan to a file, whatever the filters show</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
