@@ -17,7 +17,8 @@
 // the window's scan-to-table time against the command line's scan.
 // The targets, at 1200 records: site at most 1.2, no gap over 50 ms. Also printed: the
 // resident memory of the process when the window is shown and after the largest fill, and the
-// window's widget count before and after it (the table keeps no widget per row).
+// window's widget count before and after it (the table keeps no widget per row), and in the
+// largest table the time of a tick with its locks and of a filter text, each until painted.
 //
 // Exit 1 when a fill did not give the table its rows; a missed target is reported as "target
 // missed", timing never fails the run. --short: one run of 50 records, to check that it works.
@@ -34,6 +35,8 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -178,6 +181,48 @@ Figures fillOnce(MainWindow &window, const QList<Device_t> &records)
     return figures;
 }
 
+struct Interaction
+{
+    double tickMs = 0;
+    double filterMs = 0;
+};
+
+// What a user does next in the full table: tick a power supply (every other code is then
+// locked) and untick it; type a filter text and clear it. Each until painted.
+Interaction interactOnce(MainWindow &window)
+{
+    Interaction interaction;
+    auto *table = window.findChild<QTableWidget *>(QStringLiteral("tableWidgetDeviceFirstTable"));
+    auto *field = window.findChild<QLineEdit *>(QStringLiteral("lineEditDeviceFilter"));
+    DeviceTable *devices = window.deviceTable();
+    if (!table || !field || devices->rowCount() == 0)
+        return interaction;
+    const auto painted = [&window] {
+        QCoreApplication::processEvents();
+        window.repaint();
+    };
+    auto *updateButton = window.findChild<QPushButton *>(QStringLiteral("updateBtn"));
+    if (updateButton)
+        updateButton->click();
+    painted();
+
+    QElapsedTimer timer;
+    timer.start();
+    devices->setTicked(0, true);
+    painted();
+    devices->setTicked(0, false);
+    painted();
+    interaction.tickMs = timer.nsecsElapsed() / 2e6;
+
+    timer.start();
+    field->setText(QStringLiteral("10.20"));
+    painted();
+    field->clear();
+    painted();
+    interaction.filterMs = timer.nsecsElapsed() / 2e6;
+    return interaction;
+}
+
 // The command line's part of a scan for the same records: their warnings, then the JSON text.
 double cliOnce(const QList<Device_t> &records)
 {
@@ -294,6 +339,11 @@ int main(int argc, char **argv)
         if (count == counts.last()) {
             filledKiB = residentKiB();
             filledWidgets = window.findChildren<QWidget *>().size();
+            const Interaction interaction = interactOnce(window);
+            std::printf("  at %d records: a tick with its locks %.1f ms, a filter text %.1f ms\n",
+                        count,
+                        interaction.tickMs,
+                        interaction.filterMs);
         }
         if (!shortRun && count >= 1200) {
             if (siteRatio > windowTarget) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -17,6 +18,7 @@ namespace {
 constexpr int devicePictureSize = 90;
 constexpr int selectionColumnWidth = 80;
 constexpr int iconColumnWidth = 96;
+constexpr qreal disabledTickOpacity = 0.4;
 
 // The group digit of a device code: its first digit, with 4 (the driver and its bridge) counted
 // as 1 (power supplies); 0 when the code does not start with a digit.
@@ -61,8 +63,12 @@ public:
         QStyleOptionViewItem box(cell);
         box.rect = tick;
         box.state = cell.state & ~QStyle::State_HasFocus;
-        if (!tickEnabled(index.flags()))
+        const bool enabled = tickEnabled(index.flags());
+        if (!enabled) {
+            // Greyed as a disabled check box is, whatever the style makes of the state alone.
             box.state &= ~QStyle::State_Enabled;
+            box.palette.setCurrentColorGroup(QPalette::Disabled);
+        }
         switch (cell.checkState) {
         case Qt::Unchecked:
             box.state |= QStyle::State_Off;
@@ -74,7 +80,11 @@ public:
             box.state |= QStyle::State_On;
             break;
         }
+        painter->save();
+        if (!enabled)
+            painter->setOpacity(disabledTickOpacity);
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+        painter->restore();
     }
 
     bool editorEvent(QEvent *event,
