@@ -161,6 +161,7 @@ DeviceTable::DeviceTable(const Context &context, QObject *parent)
     table->setItemDelegateForColumn(SelectionColumn, new SelectionDelegate(this));
     connect(table, &QTableWidget::itemChanged, this, &DeviceTable::noteTickChange);
 
+    table->installEventFilter(this);
     ui->lineEditDeviceFilter->installEventFilter(this);
     // The field's clear button, the toolkit's own, gets a name a screen reader can say.
     const QList<QToolButton *> fieldButtons =
@@ -360,13 +361,15 @@ void DeviceTable::setTickEnabled(int row, bool enabled)
                            : item->flags() & ~Qt::ItemIsUserCheckable);
 }
 
-// Every change of an item comes here; only a tick that changed is reported, once.
+// Every change of an item comes here; only a tick that changed is reported, once. Read from the
+// item alone: asking an item for its row searches the table.
 void DeviceTable::noteTickChange(QTableWidgetItem *item)
 {
-    if (!item || item->column() != SelectionColumn)
+    if (!item || !item->data(Qt::CheckStateRole).isValid())
         return;
-    const int index = deviceIndexOfRow(item->row());
-    if (index < 0 || index >= reportedTicks.size())
+    bool ok = false;
+    const int index = item->data(Qt::UserRole).toInt(&ok);
+    if (!ok || index < 0 || index >= reportedTicks.size())
         return;
     const bool ticked = item->checkState() == Qt::Checked;
     if (reportedTicks.at(index) == ticked)
@@ -464,9 +467,21 @@ void DeviceTable::focusTextFilter()
     ui->lineEditDeviceFilter->selectAll();
 }
 
-// Escape in the text filter empties it.
+// Escape in the text filter empties it. Space on a tick that can change turns it, rather than
+// reaching the window's Space shortcut (New Scan).
 bool DeviceTable::eventFilter(QObject *watched, QEvent *event)
 {
+    QTableWidget *table = ui->tableWidgetDeviceFirstTable;
+    if (watched == table && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QTableWidgetItem *current = table->currentItem();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && current &&
+            current->column() == SelectionColumn && !table->isColumnHidden(SelectionColumn) &&
+            current->data(Qt::CheckStateRole).isValid() && tickEnabled(current->flags())) {
+            event->accept();
+            return true;
+        }
+    }
     if (watched == ui->lineEditDeviceFilter && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
         !ui->lineEditDeviceFilter->text().isEmpty()) {

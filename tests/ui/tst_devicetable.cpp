@@ -76,7 +76,7 @@ private slots:
     void filterSurvivesSortingAndScans();
     void ticksAndSelectionFollowTheDevice();
     void ctrlFAndEscape();
-    void tickByMouse();
+    void tickByMouseAndKeyboard();
     void exportWritesEveryRecordWhateverIsShown();
 
 private:
@@ -302,6 +302,11 @@ void tst_DeviceTable::ctrlFAndEscape()
     QTest::keyClicks(field(), QStringLiteral("sn-d"));
     QCOMPARE(shownDevices(), QList<int>({3}));
 
+    // A space is text here, not New Scan (this window fails the test if it scans).
+    QTest::keyClick(field(), Qt::Key_Space);
+    QCOMPARE(field()->text(), QStringLiteral("sn-d "));
+    QCOMPARE(table()->rowCount(), filterLab().size());
+
     QTest::keyClick(field(), Qt::Key_Escape);
     QVERIFY(field()->text().isEmpty());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field()));
@@ -313,7 +318,7 @@ void tst_DeviceTable::ctrlFAndEscape()
     QCOMPARE(shownDevices(), QList<int>({0, 1, 2, 3}));
 }
 
-void tst_DeviceTable::tickByMouse()
+void tst_DeviceTable::tickByMouseAndKeyboard()
 {
     window->showDevices({device("1100", "192.168.0.10"), device("3100", "192.168.0.11")});
     QVERIFY(UiTest::showAndActivate(*window));
@@ -336,6 +341,16 @@ void tst_DeviceTable::tickByMouse()
     QVERIFY(!UiTest::tableTick(table(), 1)->isEnabled());
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, greyed);
     QVERIFY(!UiTest::tableTick(table(), 1)->isChecked());
+
+    // Space on the current tick turns it (and starts no scan: this window fails the test if it
+    // scans); on a greyed one it does nothing to it.
+    table()->setFocus();
+    table()->setCurrentCell(0, 0);
+    QTest::keyClick(table(), Qt::Key_Space);
+    QVERIFY(UiTest::tableTick(table(), 0)->isChecked());
+    QTest::keyClick(table(), Qt::Key_Space);
+    QVERIFY(!UiTest::tableTick(table(), 0)->isChecked());
+    QCOMPARE(table()->rowCount(), 2);
 
     // The ticks say what they do.
     QCOMPARE(UiTest::tableTick(table(), 0)->accessibleName(),
