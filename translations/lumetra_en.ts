@@ -762,10 +762,6 @@ As on the update page, the instruments of one run all have the same code and a V
         <source>Remove Filter</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Clear the filter</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>DeviceWarnings</name>

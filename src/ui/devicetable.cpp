@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QToolButton>
 
 namespace {
 
@@ -148,6 +147,8 @@ DeviceTable::DeviceTable(const Context &context, QObject *parent)
     , ui(context.ui)
     , deviceList(context.deviceList)
     , deviceWarnings(context.deviceWarnings)
+    , tableWidget(context.ui->tableWidgetDeviceFirstTable)
+    , filterField(context.ui->lineEditDeviceFilter)
 {
     QTableWidget *table = ui->tableWidgetDeviceFirstTable;
     QHeaderView *header = table->horizontalHeader();
@@ -163,11 +164,6 @@ DeviceTable::DeviceTable(const Context &context, QObject *parent)
 
     table->installEventFilter(this);
     ui->lineEditDeviceFilter->installEventFilter(this);
-    // The field's clear button, the toolkit's own, gets a name a screen reader can say.
-    const QList<QToolButton *> fieldButtons =
-            ui->lineEditDeviceFilter->findChildren<QToolButton *>();
-    for (QToolButton *button : fieldButtons)
-        button->setAccessibleName(tr("Clear the filter"));
     connect(ui->lineEditDeviceFilter, &QLineEdit::textChanged, this, &DeviceTable::applyFilters);
 }
 
@@ -471,21 +467,20 @@ void DeviceTable::focusTextFilter()
 // reaching the window's Space shortcut (New Scan).
 bool DeviceTable::eventFilter(QObject *watched, QEvent *event)
 {
-    QTableWidget *table = ui->tableWidgetDeviceFirstTable;
-    if (watched == table && event->type() == QEvent::ShortcutOverride) {
+    if (watched == tableWidget && event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        const QTableWidgetItem *current = table->currentItem();
+        const QTableWidgetItem *current = tableWidget->currentItem();
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && current &&
-            current->column() == SelectionColumn && !table->isColumnHidden(SelectionColumn) &&
+            current->column() == SelectionColumn && !tableWidget->isColumnHidden(SelectionColumn) &&
             current->data(Qt::CheckStateRole).isValid() && tickEnabled(current->flags())) {
             event->accept();
             return true;
         }
     }
-    if (watched == ui->lineEditDeviceFilter && event->type() == QEvent::KeyPress &&
+    if (watched == filterField && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
-        !ui->lineEditDeviceFilter->text().isEmpty()) {
-        ui->lineEditDeviceFilter->clear();
+        !filterField->text().isEmpty()) {
+        filterField->clear();
         return true;
     }
     return QObject::eventFilter(watched, event);

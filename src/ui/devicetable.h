@@ -9,6 +9,8 @@
 #include <QStringList>
 
 QT_BEGIN_NAMESPACE
+class QLineEdit;
+class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 namespace Ui {
@@ -112,6 +114,9 @@ private:
     Ui::MainWindow *ui;
     const QList<Device_t> &deviceList;
     const QList<QStringList> &deviceWarnings;
+    // The widgets this unit watches, compared by address only in its event filter.
+    QTableWidget *tableWidget;
+    QLineEdit *filterField;
     bool filterOff = false;
     bool firstSelectionPending = true;
     // The tick of each device index as last reported, so that only a change of a tick (not of

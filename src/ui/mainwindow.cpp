@@ -208,8 +208,13 @@ MainWindow::MainWindow(QWidget *parent)
     connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onShowWebInterface);
 }
 
+// The units go first: they watch widgets of the form, which outlive the form's object.
 MainWindow::~MainWindow()
 {
+    delete updatePageUnit;
+    delete configPageUnit;
+    delete infoPageUnit;
+    delete deviceTableUnit;
     delete ui;
 }
 
