@@ -2,6 +2,7 @@
 // table complete and painted, against the command line's formatting of the same records.
 //
 //   bench_window [--short] [--runs R] [--records N]... [--scan-ms S]
+//   bench_window --lab-scans R [--cli PATH]       (inside a lab only)
 //
 // Runs offscreen (QT_QPA_PLATFORM=offscreen unless set) in a home folder of its own, and sends
 // nothing: the records are made in-process, a site's mix of codes on four subnets, and the window
@@ -20,6 +21,12 @@
 // window's widget count before and after it (the table keeps no widget per row), and in the
 // largest table the time of a tick with its locks and of a filter text, each until painted.
 //
+// With --lab-scans, inside a lab (LUMETRA_LAB_PREFIX set by tools/lab/lumetra-lab run), the whole
+// of it: R real scans of the window (onScanDevices, from its start to the table painted) against
+// R runs of `lumetra-cli scan --format json` (the process's wall time), same settings, e.g.
+//   tools/lab/lumetra-lab run tools/lab/labs/site.json -- build/bench/bench_window --lab-scans 5
+// Outside a lab it refuses to scan.
+//
 // Exit 1 when a fill did not give the table its rows; a missed target is reported as "target
 // missed", timing never fails the run. --short: one run of 50 records, to check that it works.
 
@@ -35,7 +42,10 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -234,6 +244,60 @@ double cliOnce(const QList<Device_t> &records)
     return json.isEmpty() ? -1 : ms;
 }
 
+// The window's real scan in the lab against the command line's, each R times; medians.
+int labScans(MainWindow &window, int runs, const QString &cli)
+{
+    if (qEnvironmentVariableIsEmpty("LUMETRA_LAB_PREFIX")) {
+        std::fprintf(stderr,
+                     "bench_window: --lab-scans runs only inside a lab "
+                     "(tools/lab/lumetra-lab run LAB.json -- ...)\n");
+        return 1;
+    }
+    window.setScanner(nullptr);
+    auto *table = window.findChild<QTableWidget *>(QStringLiteral("tableWidgetDeviceFirstTable"));
+    QList<double> windowTimes;
+    QList<double> cliTimes;
+    int rows = 0;
+    int records = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        window.onScanDevices();
+        QCoreApplication::processEvents();
+        window.repaint();
+        windowTimes << timer.nsecsElapsed() / 1e6;
+        rows = table ? table->rowCount() : 0;
+
+        QProcess process;
+        process.setStandardErrorFile(QProcess::nullDevice());
+        timer.start();
+        process.start(cli,
+                      {QStringLiteral("scan"), QStringLiteral("--format"), QStringLiteral("json")});
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+            std::fprintf(stderr, "bench_window: %s scan did not work\n", qPrintable(cli));
+            return 1;
+        }
+        cliTimes << timer.nsecsElapsed() / 1e6;
+        records = QJsonDocument::fromJson(process.readAllStandardOutput()).array().size();
+    }
+    const double windowMs = median(windowTimes);
+    const double cliMs = median(cliTimes);
+    std::printf("lab scan: window %.0f ms (%d rows), lumetra-cli scan --format json %.0f ms "
+                "(%d records), ratio %.2f\n",
+                windowMs,
+                rows,
+                cliMs,
+                records,
+                cliMs > 0 ? windowMs / cliMs : 0);
+    if (rows != records) {
+        std::printf("FAILED: the window listed %d devices, the command line %d\n", rows, records);
+        return 1;
+    }
+    std::printf(cliMs > 0 && windowMs / cliMs <= windowTarget ? "target met\n" : "target missed\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -268,7 +332,15 @@ int main(int argc, char **argv)
             QStringLiteral("scan-ms"),
             QStringLiteral("The scan both front-ends wait for, in ms (default 770)."),
             QStringLiteral("S"));
-    parser.addOptions({shortOption, runsOption, recordsOption, scanOption});
+    const QCommandLineOption labOption(
+            QStringLiteral("lab-scans"),
+            QStringLiteral("Inside a lab: R real scans of the window against lumetra-cli's."),
+            QStringLiteral("R"));
+    const QCommandLineOption cliOption(QStringLiteral("cli"),
+                                       QStringLiteral("The lumetra-cli to run."),
+                                       QStringLiteral("PATH"),
+                                       QStringLiteral(LUMETRA_CLI_PATH));
+    parser.addOptions({shortOption, runsOption, recordsOption, scanOption, labOption, cliOption});
     parser.process(app);
 
     const bool shortRun = parser.isSet(shortOption);
@@ -298,6 +370,14 @@ int main(int argc, char **argv)
     window.timeout();
     QCoreApplication::processEvents();
     window.repaint();
+    if (parser.isSet(labOption)) {
+        const int scans = parser.value(labOption).toInt();
+        if (scans < 1) {
+            std::fprintf(stderr, "bench_window: --lab-scans takes a positive number\n");
+            return 1;
+        }
+        return labScans(window, scans, parser.value(cliOption));
+    }
     const long startKiB = residentKiB();
     const int startWidgets = window.findChildren<QWidget *>().size();
 
