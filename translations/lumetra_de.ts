@@ -1526,6 +1526,22 @@ Möchten Sie sie entfernen?</translation>
         <source>The list could not be written to %1: %2</source>
         <translation>Die Liste konnte nicht nach %1 geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>Filter devices</source>
+        <translation>Geräte filtern</translation>
+    </message>
+    <message>
+        <source>Shows only the devices whose IP address, MAC address, serial number, group, module ID or firmware contains this text (Ctrl+F; Escape clears it)</source>
+        <translation>Zeigt nur die Geräte, deren IP-Adresse, MAC-Adresse, Seriennummer, Gruppe, Modul-ID oder Firmware diesen Text enthält (Strg+F; Esc leert das Feld)</translation>
+    </message>
+    <message>
+        <source>Filter by address, MAC, serial, group…</source>
+        <translation>Nach Adresse, MAC, Seriennummer, Gruppe filtern…</translation>
+    </message>
+    <message>
+        <source>Writes every device of the last scan to a file, whatever the filters show</source>
+        <translation>Schreibt jedes Gerät des letzten Scans in eine Datei, unabhängig davon, was die Filter zeigen</translation>
+    </message>
 </context>
 <context>
     <name>MaintenanceTool</name>

@@ -1522,6 +1522,22 @@ Do you want to remove it?</source>
         <source>The list could not be written to %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Filter devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shows only the devices whose IP address, MAC address, serial number, group, module ID or firmware contains this text (Ctrl+F; Escape clears it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter by address, MAC, serial, group…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Writes every device of the last scan to a file, whatever the filters show</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MaintenanceTool</name>

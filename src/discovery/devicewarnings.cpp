@@ -1,5 +1,6 @@
 #include "devicewarnings.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QSet>
 
@@ -45,6 +46,31 @@ QString subnetText(quint32 address, quint32 mask)
            QString::number(prefixLength(mask));
 }
 
+// The MACs of the candidates (indices of records, in list order) that use the address of the
+// record at index under another MAC, each once, in the order of first appearance.
+QStringList conflictingMacsAmong(const QList<Device_t> &devices,
+                                 int index,
+                                 quint32 address,
+                                 const QList<int> &candidates,
+                                 const QList<std::optional<quint32>> &addresses)
+{
+    const QString mac = devices.at(index).macAddress;
+    QStringList macs;
+    for (int i : candidates) {
+        const Device_t &other = devices.at(i);
+        if (i == index || other.macAddress.compare(mac, Qt::CaseInsensitive) == 0)
+            continue;
+        if (addresses.at(i) != address)
+            continue;
+        const bool listed = std::any_of(macs.cbegin(), macs.cend(), [&other](const QString &m) {
+            return m.compare(other.macAddress, Qt::CaseInsensitive) == 0;
+        });
+        if (!listed)
+            macs.append(other.macAddress);
+    }
+    return macs;
+}
+
 } // namespace
 
 QList<interfaces_t> DeviceWarnings::usableInterfaces(const QList<interfaces_t> &interfaces)
@@ -65,21 +91,15 @@ QStringList DeviceWarnings::conflictingMacs(const QList<Device_t> &devices, int 
     const std::optional<quint32> address = ipv4Of(devices.at(index).ipAddress);
     if (!address)
         return {};
-    const QString mac = devices.at(index).macAddress;
-    QStringList macs;
+    QList<std::optional<quint32>> addresses;
+    QList<int> all;
+    addresses.reserve(devices.size());
+    all.reserve(devices.size());
     for (int i = 0; i < devices.size(); ++i) {
-        const Device_t &other = devices.at(i);
-        if (i == index || other.macAddress.compare(mac, Qt::CaseInsensitive) == 0)
-            continue;
-        if (ipv4Of(other.ipAddress) != address)
-            continue;
-        const bool listed = std::any_of(macs.cbegin(), macs.cend(), [&other](const QString &m) {
-            return m.compare(other.macAddress, Qt::CaseInsensitive) == 0;
-        });
-        if (!listed)
-            macs.append(other.macAddress);
+        addresses.append(ipv4Of(devices.at(i).ipAddress));
+        all.append(i);
     }
-    return macs;
+    return conflictingMacsAmong(devices, index, *address, all, addresses);
 }
 
 bool DeviceWarnings::isOutsideSelectedSubnets(const Device_t &device,
@@ -98,20 +118,39 @@ bool DeviceWarnings::isOutsideSelectedSubnets(const Device_t &device,
     return true;
 }
 
+// Each address parsed once and the records grouped by it: a site's list takes time in
+// proportion to its size, not to its square.
 QList<QStringList> DeviceWarnings::forDevices(const QList<Device_t> &devices,
                                               const QList<interfaces_t> &interfaces)
 {
+    QList<std::optional<quint32>> addresses;
+    addresses.reserve(devices.size());
+    QHash<quint32, QList<int>> byAddress;
+    for (int i = 0; i < devices.size(); ++i) {
+        addresses.append(ipv4Of(devices.at(i).ipAddress));
+        if (addresses.last())
+            byAddress[*addresses.last()].append(i);
+    }
+    const QList<interfaces_t> usable = usableInterfaces(interfaces);
+
     QList<QStringList> warnings;
+    warnings.reserve(devices.size());
     for (int i = 0; i < devices.size(); ++i) {
         const Device_t &device = devices.at(i);
         QStringList texts;
-        const QStringList macs = conflictingMacs(devices, i);
-        if (!macs.isEmpty()) {
-            texts << tr("Address conflict: %1 is also used by %2.")
-                             .arg(device.ipAddress, macs.join(QLatin1String(", ")));
+        if (addresses.at(i)) {
+            const QList<int> &sharing = byAddress[*addresses.at(i)];
+            const QStringList macs =
+                    sharing.size() > 1
+                            ? conflictingMacsAmong(devices, i, *addresses.at(i), sharing, addresses)
+                            : QStringList();
+            if (!macs.isEmpty()) {
+                texts << tr("Address conflict: %1 is also used by %2.")
+                                 .arg(device.ipAddress, macs.join(QLatin1String(", ")));
+            }
         }
-        if (isOutsideSelectedSubnets(device, interfaces)) {
-            const quint32 address = *ipv4Of(device.ipAddress);
+        if (!usable.isEmpty() && isOutsideSelectedSubnets(device, usable)) {
+            const quint32 address = *addresses.at(i);
             const std::optional<quint32> mask = maskOf(device.subnetMask);
             const QString subnet = mask ? subnetText(address, *mask) : device.ipAddress;
             texts << tr("Not reachable: the device is on subnet %1, outside the subnets of the "

@@ -200,8 +200,8 @@ void ConfigPage::showAddressSuggestion(const Device_t *device)
 void ConfigPage::refreshSuggestionButton()
 {
     const QTableWidgetItem *address = ui->tableDeviceConfig->item(0, configValueColumn);
-    ui->suggestAddressBtn->setEnabled(!suggestedAddress.isEmpty() && address
-                                      && (address->flags() & Qt::ItemIsEditable));
+    ui->suggestAddressBtn->setEnabled(!suggestedAddress.isEmpty() && address &&
+                                      (address->flags() & Qt::ItemIsEditable));
 }
 
 void ConfigPage::useSuggestedAddress()

@@ -5,16 +5,19 @@
 #include "iptablewidgetitem.h"
 #include "uiresources.h"
 
-#include <QCheckBox>
-#include <QHash>
-#include <QPixmap>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 namespace {
 
 constexpr int devicePictureSize = 90;
 constexpr int selectionColumnWidth = 80;
 constexpr int iconColumnWidth = 96;
+constexpr qreal disabledTickOpacity = 0.4;
 
 // The group digit of a device code: its first digit, with 4 (the driver and its bridge) counted
 // as 1 (power supplies); 0 when the code does not start with a digit.
@@ -26,6 +29,116 @@ int deviceGroupDigit(const QString &code)
     return digit == 4 ? 1 : digit;
 }
 
+// A tick can be changed while its item is user-checkable; an item without that flag shows its
+// tick greyed.
+bool tickEnabled(Qt::ItemFlags flags)
+{
+    return (flags & Qt::ItemIsUserCheckable) && (flags & Qt::ItemIsEnabled);
+}
+
+// Draws the selection ticks in the middle of their cells and turns them on a click or the select
+// key: one delegate for the column, not a widget per row.
+class SelectionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter,
+               const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        const QWidget *widget = cell.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        const bool hasTick = cell.features & QStyleOptionViewItem::HasCheckIndicator;
+        const QRect tick = tickRect(cell);
+        // The cell as any other (background, selection, focus), then the tick.
+        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        if (!hasTick)
+            return;
+
+        QStyleOptionViewItem box(cell);
+        box.rect = tick;
+        box.state = cell.state & ~QStyle::State_HasFocus;
+        const bool enabled = tickEnabled(index.flags());
+        if (!enabled) {
+            // Greyed as a disabled check box is, whatever the style makes of the state alone.
+            box.state &= ~QStyle::State_Enabled;
+            box.palette.setCurrentColorGroup(QPalette::Disabled);
+        }
+        switch (cell.checkState) {
+        case Qt::Unchecked:
+            box.state |= QStyle::State_Off;
+            break;
+        case Qt::PartiallyChecked:
+            box.state |= QStyle::State_NoChange;
+            break;
+        case Qt::Checked:
+            box.state |= QStyle::State_On;
+            break;
+        }
+        painter->save();
+        if (!enabled)
+            painter->setOpacity(disabledTickOpacity);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent *event,
+                     QAbstractItemModel *model,
+                     const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        const QVariant value = index.data(Qt::CheckStateRole);
+        if (!value.isValid() || !tickEnabled(model->flags(index)) ||
+            !(option.state & QStyle::State_Enabled)) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            QStyleOptionViewItem cell(option);
+            initStyleOption(&cell, index);
+            if (mouse->button() != Qt::LeftButton || !tickRect(cell).contains(mouse->pos()))
+                return false;
+            // The press is taken, so a click on a tick does not select its row.
+            if (event->type() != QEvent::MouseButtonRelease)
+                return true;
+            break;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select)
+                return false;
+            break;
+        }
+        default:
+            return false;
+        }
+        const Qt::CheckState state = static_cast<Qt::CheckState>(value.toInt()) == Qt::Checked
+                                             ? Qt::Unchecked
+                                             : Qt::Checked;
+        return model->setData(index, state, Qt::CheckStateRole);
+    }
+
+private:
+    // The indicator's own size, in the middle of the cell.
+    static QRect tickRect(const QStyleOptionViewItem &cell)
+    {
+        const QWidget *widget = cell.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        QStyleOptionViewItem probe(cell);
+        probe.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QSize size =
+                style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &probe, widget).size();
+        return QStyle::alignedRect(cell.direction, Qt::AlignCenter, size, cell.rect);
+    }
+};
+
 } // namespace
 
 DeviceTable::DeviceTable(const Context &context, QObject *parent)
@@ -34,6 +147,8 @@ DeviceTable::DeviceTable(const Context &context, QObject *parent)
     , ui(context.ui)
     , deviceList(context.deviceList)
     , deviceWarnings(context.deviceWarnings)
+    , tableWidget(context.ui->tableWidgetDeviceFirstTable)
+    , filterField(context.ui->lineEditDeviceFilter)
 {
     QTableWidget *table = ui->tableWidgetDeviceFirstTable;
     QHeaderView *header = table->horizontalHeader();
@@ -44,16 +159,42 @@ DeviceTable::DeviceTable(const Context &context, QObject *parent)
     for (int column : {GroupColumn, ModuleIdColumn, IpColumn})
         header->setSectionResizeMode(column, QHeaderView::Stretch);
     table->hideColumn(SelectionColumn);
+    table->setItemDelegateForColumn(SelectionColumn, new SelectionDelegate(this));
+    connect(table, &QTableWidget::itemChanged, this, &DeviceTable::noteTickChange);
+
+    table->installEventFilter(this);
+    ui->lineEditDeviceFilter->installEventFilter(this);
+    connect(ui->lineEditDeviceFilter, &QLineEdit::textChanged, this, &DeviceTable::applyFilters);
 }
 
 void DeviceTable::clear()
 {
     ui->tableWidgetDeviceFirstTable->setRowCount(0);
+    reportedTicks.clear();
 }
 
 void DeviceTable::setSelectionColumnVisible(bool visible)
 {
     ui->tableWidgetDeviceFirstTable->setColumnHidden(SelectionColumn, !visible);
+}
+
+QPixmap DeviceTable::devicePicture(const Device_t &device)
+{
+    const QString path = deviceImagePath(device.code, device.brand);
+    if (path.isEmpty())
+        return QPixmap();
+    auto cached = pictures.constFind(path);
+    if (cached == pictures.constEnd()) {
+        QPixmap pixmap;
+        if (pixmap.load(path)) {
+            pixmap = pixmap.scaled(devicePictureSize,
+                                   devicePictureSize,
+                                   Qt::KeepAspectRatio,
+                                   Qt::SmoothTransformation);
+        }
+        cached = pictures.insert(path, pixmap);
+    }
+    return *cached;
 }
 
 void DeviceTable::fillDeviceTable(int count)
@@ -62,61 +203,57 @@ void DeviceTable::fillDeviceTable(int count)
     table->setSortingEnabled(false);
     table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 
-    QHash<QString, QPixmap> pictures;
-    const int rows = qMin(count, deviceList.size());
-    for (int index = 0; index < rows; ++index) {
-        const Device_t &device = deviceList.at(index);
-        const int row = table->rowCount();
-        table->insertRow(row);
+    const int rows = qMax(0, qMin(count, deviceList.size()));
+    const int firstRow = table->rowCount();
+    if (rows > 0) {
+        // Painted once, when the rows are all there.
+        const bool updates = table->updatesEnabled();
+        table->setUpdatesEnabled(false);
+        table->setRowCount(firstRow + rows);
+        const QIcon warningIcon = window->style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        while (reportedTicks.size() < deviceList.size())
+            reportedTicks.append(false);
 
-        auto *checkBox = new QCheckBox;
-        checkBox->setStyleSheet(QStringLiteral("padding-left: 33px;"));
-        checkBox->setProperty("deviceIndex", index);
-        checkBox->setEnabled(!isCurrentTransducer(device.code));
-        checkBox->setAccessibleName(tr("Update %1 at %2").arg(device.group, device.ipAddress));
+        for (int index = 0; index < rows; ++index) {
+            const Device_t &device = deviceList.at(index);
+            const int row = firstRow + index;
 
-        auto *picture = new QTableWidgetItem;
-        const QString picturePath = deviceImagePath(device.code, device.brand);
-        if (!picturePath.isEmpty()) {
-            auto cached = pictures.find(picturePath);
-            if (cached == pictures.end()) {
-                QPixmap pixmap;
-                if (pixmap.load(picturePath)) {
-                    pixmap = pixmap.scaled(devicePictureSize,
-                                           devicePictureSize,
-                                           Qt::KeepAspectRatio,
-                                           Qt::SmoothTransformation);
-                }
-                cached = pictures.insert(picturePath, pixmap);
+            auto *tick = new QTableWidgetItem;
+            Qt::ItemFlags tickFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+            if (!isCurrentTransducer(device.code))
+                tickFlags |= Qt::ItemIsUserCheckable;
+            tick->setFlags(tickFlags);
+            tick->setCheckState(Qt::Unchecked);
+            tick->setData(Qt::AccessibleTextRole,
+                          tr("Update %1 at %2").arg(device.group, device.ipAddress));
+
+            auto *picture = new QTableWidgetItem;
+            const QPixmap pixmap = devicePicture(device);
+            if (!pixmap.isNull())
+                picture->setData(Qt::DecorationRole, pixmap);
+            picture->setData(Qt::AccessibleTextRole, device.description);
+
+            QTableWidgetItem *const items[] = {
+                    tick,
+                    picture,
+                    new QTableWidgetItem(device.group),
+                    new QTableWidgetItem(device.moduleId),
+                    new IpTableWidgetItem(device.ipAddress),
+                    new QTableWidgetItem(device.firmwareVersion),
+            };
+            const QStringList warnings = deviceWarnings.value(index);
+            if (!warnings.isEmpty()) {
+                items[IpColumn]->setIcon(warningIcon);
+                items[IpColumn]->setToolTip(warnings.join(QLatin1Char('\n')));
             }
-            if (!cached->isNull())
-                picture->setData(Qt::DecorationRole, *cached);
+            for (int column = 0; column < int(std::size(items)); ++column) {
+                items[column]->setData(Qt::UserRole, index);
+                if (column >= GroupColumn)
+                    items[column]->setTextAlignment(Qt::AlignCenter);
+                table->setItem(row, column, items[column]);
+            }
         }
-        picture->setData(Qt::AccessibleTextRole, device.description);
-
-        QTableWidgetItem *const items[] = {
-                new QTableWidgetItem,
-                picture,
-                new QTableWidgetItem(device.group),
-                new QTableWidgetItem(device.moduleId),
-                new IpTableWidgetItem(device.ipAddress),
-                new QTableWidgetItem(device.firmwareVersion),
-        };
-        const QStringList warnings = deviceWarnings.value(index);
-        if (!warnings.isEmpty()) {
-            items[IpColumn]->setIcon(window->style()->standardIcon(QStyle::SP_MessageBoxWarning));
-            items[IpColumn]->setToolTip(warnings.join(QLatin1Char('\n')));
-        }
-        for (int column = 0; column < int(std::size(items)); ++column) {
-            items[column]->setData(Qt::UserRole, index);
-            if (column >= GroupColumn)
-                items[column]->setTextAlignment(Qt::AlignCenter);
-        }
-
-        table->setCellWidget(row, SelectionColumn, checkBox);
-        for (int column = 0; column < int(std::size(items)); ++column)
-            table->setItem(row, column, items[column]);
-        connect(checkBox, &QCheckBox::stateChanged, this, &DeviceTable::signalTicksChanged);
+        table->setUpdatesEnabled(updates);
     }
 
     table->setSortingEnabled(true);
@@ -182,39 +319,59 @@ int DeviceTable::currentDeviceIndex() const
 
 // ---- selection ticks
 
-QCheckBox *DeviceTable::selectionBox(int row) const
+QTableWidgetItem *DeviceTable::selectionItem(int row) const
 {
-    return qobject_cast<QCheckBox *>(
-            ui->tableWidgetDeviceFirstTable->cellWidget(row, SelectionColumn));
+    QTableWidgetItem *item = ui->tableWidgetDeviceFirstTable->item(row, SelectionColumn);
+    return item && item->data(Qt::CheckStateRole).isValid() ? item : nullptr;
 }
 
 bool DeviceTable::hasTick(int row) const
 {
-    return selectionBox(row) != nullptr;
+    return selectionItem(row) != nullptr;
 }
 
 bool DeviceTable::isTicked(int row) const
 {
-    const QCheckBox *box = selectionBox(row);
-    return box && box->isChecked();
+    const QTableWidgetItem *item = selectionItem(row);
+    return item && item->checkState() == Qt::Checked;
 }
 
 void DeviceTable::setTicked(int row, bool ticked)
 {
-    if (QCheckBox *box = selectionBox(row))
-        box->setChecked(ticked);
+    if (QTableWidgetItem *item = selectionItem(row))
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 bool DeviceTable::isTickEnabled(int row) const
 {
-    const QCheckBox *box = selectionBox(row);
-    return box && box->isEnabled();
+    const QTableWidgetItem *item = selectionItem(row);
+    return item && tickEnabled(item->flags());
 }
 
 void DeviceTable::setTickEnabled(int row, bool enabled)
 {
-    if (QCheckBox *box = selectionBox(row))
-        box->setEnabled(enabled);
+    QTableWidgetItem *item = selectionItem(row);
+    if (!item || tickEnabled(item->flags()) == enabled)
+        return;
+    item->setFlags(enabled ? item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled
+                           : item->flags() & ~Qt::ItemIsUserCheckable);
+}
+
+// Every change of an item comes here; only a tick that changed is reported, once. Read from the
+// item alone: asking an item for its row searches the table.
+void DeviceTable::noteTickChange(QTableWidgetItem *item)
+{
+    if (!item || !item->data(Qt::CheckStateRole).isValid())
+        return;
+    bool ok = false;
+    const int index = item->data(Qt::UserRole).toInt(&ok);
+    if (!ok || index < 0 || index >= reportedTicks.size())
+        return;
+    const bool ticked = item->checkState() == Qt::Checked;
+    if (reportedTicks.at(index) == ticked)
+        return;
+    reportedTicks[index] = ticked;
+    emit signalTicksChanged();
 }
 
 // ---- group filter
@@ -254,29 +411,79 @@ void DeviceTable::highlightFilterButton(bool highlighted)
 
 void DeviceTable::refreshRowVisibility()
 {
-    if (filterOff) {
-        QTableWidget *table = ui->tableWidgetDeviceFirstTable;
-        for (int row = 0; row < table->rowCount(); ++row)
-            table->showRow(row);
-        return;
-    }
-    emit signalFilterLabelWanted();
-    applyGroupFilter();
+    if (!filterOff)
+        emit signalFilterLabelWanted();
+    applyFilters();
 }
 
 void DeviceTable::applyGroupFilter()
 {
     if (filterOff)
         return;
+    applyFilters();
+}
+
+bool DeviceTable::matchesText(const Device_t &device, const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    for (const QString *field : {&device.ipAddress,
+                                 &device.macAddress,
+                                 &device.serialNumber,
+                                 &device.group,
+                                 &device.moduleId,
+                                 &device.firmwareVersion}) {
+        if (field->contains(text, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+void DeviceTable::applyFilters()
+{
     QTableWidget *table = ui->tableWidgetDeviceFirstTable;
+    const QString text = ui->lineEditDeviceFilter->text().trimmed();
     const int shownGroup = ui->comboBoxDeviceFilter->currentIndex() + 1;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QTableWidgetItem *item = table->item(row, IconColumn);
         if (!item)
             continue;
         const Device_t *device = deviceOf(item);
-        table->setRowHidden(row, deviceGroupDigit(device ? device->code : QString()) != shownGroup);
+        bool shown = !device || matchesText(*device, text);
+        if (!filterOff)
+            shown = shown && deviceGroupDigit(device ? device->code : QString()) == shownGroup;
+        if (table->isRowHidden(row) == shown)
+            table->setRowHidden(row, !shown);
     }
+}
+
+void DeviceTable::focusTextFilter()
+{
+    ui->lineEditDeviceFilter->setFocus(Qt::ShortcutFocusReason);
+    ui->lineEditDeviceFilter->selectAll();
+}
+
+// Escape in the text filter empties it. Space on a tick that can change turns it, rather than
+// reaching the window's Space shortcut (New Scan).
+bool DeviceTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tableWidget && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QTableWidgetItem *current = tableWidget->currentItem();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && current &&
+            current->column() == SelectionColumn && !tableWidget->isColumnHidden(SelectionColumn) &&
+            current->data(Qt::CheckStateRole).isValid() && tickEnabled(current->flags())) {
+            event->accept();
+            return true;
+        }
+    }
+    if (watched == filterField && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        !filterField->text().isEmpty()) {
+        filterField->clear();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void DeviceTable::alignGroupFilter()

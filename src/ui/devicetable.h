@@ -2,12 +2,15 @@
 
 #include "discovery/device.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPixmap>
 #include <QStringList>
 
 QT_BEGIN_NAMESPACE
-class QCheckBox;
+class QLineEdit;
+class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 namespace Ui {
@@ -16,8 +19,9 @@ class MainWindow;
 QT_END_NAMESPACE
 
 // The device table of the main window: its rows, one per device of the last scan, each carrying
-// the device's index in deviceList; the group filter; the selection ticks of the update queue.
-// Every page finds the device of a row through this unit, never through the row number.
+// the device's index in deviceList; the group filter and the text filter above the table; the
+// selection ticks of the update queue, checkable items drawn by one delegate. Every page finds the
+// device of a row through this unit, never through the row number.
 class DeviceTable : public QObject
 {
     Q_OBJECT
@@ -46,7 +50,8 @@ public:
 
     // Empties the table.
     void clear();
-    // Appends one row per device of deviceList, from index 0 to count - 1, in list order.
+    // Appends one row per device of deviceList, from index 0 to count - 1, in list order. The
+    // table neither sorts nor paints meanwhile, and takes its rows at once.
     void fillDeviceTable(int count);
     // Only the update page shows the selection column.
     void setSelectionColumnVisible(bool visible);
@@ -80,6 +85,15 @@ public:
     // The first change of the table's selection ends the start's pending state.
     void noteRowSelected() { firstSelectionPending = false; }
 
+    // The text filter: a row is shown only while its device's address, MAC, serial number,
+    // group, module ID or firmware contains the text, whatever the case (as well as the group
+    // filter's choice, when that is on).
+    static bool matchesText(const Device_t &device, const QString &text);
+    // Puts the keyboard into the text filter, its text selected.
+    void focusTextFilter();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // A row's selection tick changed.
     void signalTicksChanged();
@@ -89,13 +103,25 @@ signals:
 
 private:
     void refreshRowVisibility();
+    // Shows the rows that both filters let through (the group filter only while it is on).
+    void applyFilters();
     void highlightFilterButton(bool highlighted);
-    QCheckBox *selectionBox(int row) const;
+    QTableWidgetItem *selectionItem(int row) const;
+    void noteTickChange(QTableWidgetItem *item);
+    QPixmap devicePicture(const Device_t &device);
 
     QWidget *window;
     Ui::MainWindow *ui;
     const QList<Device_t> &deviceList;
     const QList<QStringList> &deviceWarnings;
+    // The widgets this unit watches, compared by address only in its event filter.
+    QTableWidget *tableWidget;
+    QLineEdit *filterField;
     bool filterOff = false;
     bool firstSelectionPending = true;
+    // The tick of each device index as last reported, so that only a change of a tick (not of
+    // its item's flags) reaches signalTicksChanged().
+    QList<bool> reportedTicks;
+    // Each picture scaled once, by its path; a null pixmap for one that does not load.
+    QHash<QString, QPixmap> pictures;
 };

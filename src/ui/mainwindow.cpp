@@ -144,6 +144,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(ui->filterBtn, &QPushButton::released, this, &MainWindow::onHideFilterComboBox);
     connect(ui->actionApply_Filter, &QAction::triggered, this, &MainWindow::onHideFilterComboBox);
+    // Ctrl+F also puts the keyboard into the text filter above the table.
+    connect(ui->actionApply_Filter,
+            &QAction::triggered,
+            deviceTableUnit,
+            &DeviceTable::focusTextFilter);
     connect(ui->comboBoxDeviceFilter,
             &QComboBox::currentTextChanged,
             this,
@@ -203,8 +208,13 @@ MainWindow::MainWindow(QWidget *parent)
     connect(table, &QTableWidget::itemSelectionChanged, this, &MainWindow::onShowWebInterface);
 }
 
+// The units go first: they watch widgets of the form, which outlive the form's object.
 MainWindow::~MainWindow()
 {
+    delete updatePageUnit;
+    delete configPageUnit;
+    delete infoPageUnit;
+    delete deviceTableUnit;
     delete ui;
 }
 
@@ -767,7 +777,8 @@ void MainWindow::checkPreviousInstallation()
     // delete the installation that is running.
     const QFileInfo running(QCoreApplication::applicationDirPath());
     if (PreviousInstallation::liesInFolder(running.absoluteFilePath(), path) ||
-        PreviousInstallation::liesInFolder(running.canonicalFilePath(), folder.canonicalFilePath())) {
+        PreviousInstallation::liesInFolder(running.canonicalFilePath(),
+                                           folder.canonicalFilePath())) {
         return;
     }
     const QMessageBox::StandardButton answer = MessageBoxes::question(

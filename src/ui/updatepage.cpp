@@ -117,7 +117,8 @@ void UpdatePage::lockIncompatibleSelections()
         const Device_t *device = table.deviceOfRow(row);
         const QString code = device ? device->code : QString();
         if (referenceRow >= 0)
-            table.setTickEnabled(row, UpdateQueue::compatible(reference, code, row == referenceRow));
+            table.setTickEnabled(row,
+                                 UpdateQueue::compatible(reference, code, row == referenceRow));
         else
             table.setTickEnabled(row, UpdateQueue::selectable(code));
     }

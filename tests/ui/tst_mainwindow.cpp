@@ -692,12 +692,13 @@ void tst_MainWindow::tableRowsInListOrder()
         QVERIFY(table()->item(row, 1)->text().isEmpty());
         QVERIFY(table()->item(row, 0)->text().isEmpty());
 
-        auto *box = qobject_cast<QCheckBox *>(table()->cellWidget(row, 0));
+        // The tick: a checkable item drawn in the middle of its cell, no widget of its own.
+        const UiTest::TableTick box = UiTest::tableTick(table(), row);
         QVERIFY(box);
+        QVERIFY(!table()->cellWidget(row, 0));
         QVERIFY(box->text().isEmpty());
         QVERIFY(!box->isChecked());
-        QCOMPARE(box->property("deviceIndex").toInt(), row);
-        QCOMPARE(box->styleSheet(), QStringLiteral("padding-left: 33px;"));
+        QCOMPARE(box->deviceIndex(), row);
         QCOMPARE(box->isEnabled(), list.at(row).code != QLatin1String("3100"));
     }
 
@@ -734,7 +735,7 @@ void tst_MainWindow::sortByIpIsNumeric()
         QCOMPARE(window->devices().at(index).ipAddress, ips.at(row));
         for (int column = 0; column < 6; ++column)
             QCOMPARE(table()->item(row, column)->data(Qt::UserRole).toInt(), index);
-        QCOMPARE(table()->cellWidget(row, 0)->property("deviceIndex").toInt(), index);
+        QCOMPARE(UiTest::tableTick(table(), row)->deviceIndex(), index);
     }
 }
 

@@ -120,7 +120,7 @@ void tst_MainWindowLab::scanFillsTheTableInScanOrder()
         QVERIFY2(!catalogImage(device.code).isEmpty(), qPrintable(device.code));
         const QPixmap picture = table()->item(row, 1)->data(Qt::DecorationRole).value<QPixmap>();
         QVERIFY2(!picture.isNull(), qPrintable(device.code));
-        auto *box = qobject_cast<QCheckBox *>(table()->cellWidget(row, 0));
+        const UiTest::TableTick box = UiTest::tableTick(table(), row);
         QVERIFY(box);
         QCOMPARE(box->isEnabled(), device.code != QLatin1String("3100"));
     }

@@ -119,6 +119,7 @@ private slots:
 
     void threePowerSuppliesInIndexOrder();
     void failureKeepsTheRestQueued();
+    void filteredQueueUpgradesTheTickedDevicesOnly();
     void secondSelectorStartsWithItsFile();
     void idleAgainAfterAWorkerWithNothingToDo();
     void nextDeviceWithoutAFileEndsTheLock();
@@ -144,7 +145,7 @@ private:
                 .split(QLatin1Char('\n'));
     }
     int rowOfDevice(int index) const;
-    QCheckBox *box(int index) const;
+    UiTest::TableTick box(int index) const;
     void selectDevice(int index);
     void showDevices(const QStringList &codes);
     QString writeFirmwareFile(const QString &name, const QByteArray &bytes) const;
@@ -202,9 +203,9 @@ int tst_UpdatePage::rowOfDevice(int index) const
     return -1;
 }
 
-QCheckBox *tst_UpdatePage::box(int index) const
+UiTest::TableTick tst_UpdatePage::box(int index) const
 {
-    return qobject_cast<QCheckBox *>(table()->cellWidget(rowOfDevice(index), 0));
+    return UiTest::tableTick(table(), rowOfDevice(index));
 }
 
 void tst_UpdatePage::selectDevice(int index)
@@ -680,14 +681,24 @@ void tst_UpdatePage::threePowerSuppliesInIndexOrder()
     // Each device leaves the queue while the controls are locked.
     QList<int> taken;
     bool lockedWhileTaken = true;
+    // A tick is an item of the table: its untick is a change of the item from ticked.
+    QHash<QTableWidgetItem *, int> watched;
+    QHash<QTableWidgetItem *, bool> wasTicked;
     for (int index : {0, 2, 3}) {
-        connect(box(index), &QCheckBox::toggled, this, [&, index](bool checked) {
-            if (checked)
-                return;
-            taken << index;
-            lockedWhileTaken = lockedWhileTaken && !idle() && !table()->isEnabled();
-        });
+        watched.insert(box(index).item(), index);
+        wasTicked.insert(box(index).item(), true);
     }
+    connect(table(), &QTableWidget::itemChanged, this, [&](QTableWidgetItem *item) {
+        if (!watched.contains(item))
+            return;
+        const bool ticked = item->checkState() == Qt::Checked;
+        const bool unticked = wasTicked.value(item) && !ticked;
+        wasTicked[item] = ticked;
+        if (!unticked)
+            return;
+        taken << watched.value(item);
+        lockedWhileTaken = lockedWhileTaken && !idle() && !table()->isEnabled();
+    });
 
     child<QPushButton>("updateFwBtn")->click();
     QVERIFY(!idle());
@@ -770,6 +781,61 @@ void tst_UpdatePage::failureKeepsTheRestQueued()
     QCOMPARE(first.uploadConnections(), 1);
     QCOMPARE(scans, 1);
     QVERIFY(idle());
+}
+
+// The text filter hides rows, not ticks: the ticked devices are upgraded whatever is shown, and
+// the devices shown but not ticked are left alone.
+void tst_UpdatePage::filteredQueueUpgradesTheTickedDevicesOnly()
+{
+    FakeInstrument first(powerSupply());
+    FakeInstrument second(powerSupply());
+    FakeInstrument third(powerSupply());
+    FakeInstrument fourth(powerSupply());
+    QList<Device_t> list = {device("1100", first.address(), "A"),
+                            device("1100", second.address(), "B"),
+                            device("1100", third.address(), "C"),
+                            device("1100", fourth.address(), "D")};
+    for (int index = 0; index < list.size(); ++index)
+        list[index].serialNumber = QStringLiteral("SERIAL-%1").arg(index);
+    window->showDevices(list);
+    rescanResult = list;
+    window->setScanner([this](const QList<interfaces_t> &) {
+        ++scans;
+        return rescanResult;
+    });
+    const QByteArray image(2000, 'u');
+    const QString path = writeFirmwareFile(QStringLiteral("ps.updt"), image);
+    child<QLineEdit>("lineEditFirmware1")->setText(path);
+
+    box(0)->setChecked(true);
+    auto *filter = child<QLineEdit>("lineEditDeviceFilter");
+    filter->setText(QStringLiteral("serial-2"));
+    box(2)->setChecked(true);
+    // Now only the second is shown; the ticked first and third are hidden.
+    filter->setText(QStringLiteral("serial-1"));
+    QVERIFY(table()->isRowHidden(rowOfDevice(0)));
+    QVERIFY(!table()->isRowHidden(rowOfDevice(1)));
+    QVERIFY(table()->isRowHidden(rowOfDevice(2)));
+    QVERIFY(box(0)->isChecked());
+    QVERIFY(!box(1)->isChecked());
+    QVERIFY(box(2)->isChecked());
+
+    child<QPushButton>("updateFwBtn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Information);
+    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("Device succesfuly updated!"));
+    QCOMPARE(first.uploaded(), image);
+    QCOMPARE(third.uploaded(), image);
+    for (const FakeInstrument *untouched : {&second, &fourth}) {
+        QCOMPARE(untouched->commandConnections(), 0);
+        QCOMPARE(untouched->uploadConnections(), 0);
+    }
+    QCOMPARE(scans, 1);
+    // The rescan's rows are filtered by the text still in force.
+    QCOMPARE(filter->text(), QStringLiteral("serial-1"));
+    QVERIFY(!table()->isRowHidden(rowOfDevice(1)));
+    QVERIFY(table()->isRowHidden(rowOfDevice(3)));
 }
 
 void tst_UpdatePage::secondSelectorStartsWithItsFile()

@@ -58,7 +58,7 @@ private:
     }
     QTableWidget *table() const { return child<QTableWidget>("tableWidgetDeviceFirstTable"); }
     int indexOf(const QString &ip) const;
-    QCheckBox *box(const QString &ip) const;
+    UiTest::TableTick box(const QString &ip) const;
     void scanAndChooseTheFile();
     void verifyUpgraded(const QString &ip) const;
     static int broadcastQueries();
@@ -123,14 +123,14 @@ int tst_UpdatePageLab::indexOf(const QString &ip) const
     return -1;
 }
 
-QCheckBox *tst_UpdatePageLab::box(const QString &ip) const
+UiTest::TableTick tst_UpdatePageLab::box(const QString &ip) const
 {
     const int index = indexOf(ip);
     for (int row = 0; row < table()->rowCount(); ++row) {
         if (table()->item(row, 0)->data(Qt::UserRole).toInt() == index)
-            return qobject_cast<QCheckBox *>(table()->cellWidget(row, 0));
+            return UiTest::tableTick(table(), row);
     }
-    return nullptr;
+    return UiTest::TableTick();
 }
 
 int tst_UpdatePageLab::broadcastQueries()

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMouseEvent>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -108,6 +109,48 @@ inline std::unique_ptr<MainWindow> offlineWindow()
     });
     window->setSenderFactory([] { return std::make_unique<RefusingSender>(); });
     return window;
+}
+
+// The selection tick of a device-table row (a checkable item of column 0) as a user meets it:
+// ticked or not, changeable or greyed, and the name a screen reader gives it. Used as the row's
+// check box was: tick(row)->setChecked(true), QVERIFY(tick(row)).
+class TableTick
+{
+public:
+    explicit TableTick(QTableWidgetItem *item = nullptr)
+        : m_item(item && item->data(Qt::CheckStateRole).isValid() ? item : nullptr)
+    {}
+
+    explicit operator bool() const { return m_item != nullptr; }
+    TableTick *operator->() { return this; }
+    const TableTick *operator->() const { return this; }
+
+    QTableWidgetItem *item() const { return m_item; }
+    bool isChecked() const { return m_item && m_item->checkState() == Qt::Checked; }
+    void setChecked(bool checked)
+    {
+        QVERIFY(m_item);
+        m_item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+    bool isEnabled() const
+    {
+        return m_item && (m_item->flags() & Qt::ItemIsUserCheckable) &&
+               (m_item->flags() & Qt::ItemIsEnabled);
+    }
+    QString text() const { return m_item ? m_item->text() : QString(); }
+    QString accessibleName() const
+    {
+        return m_item ? m_item->data(Qt::AccessibleTextRole).toString() : QString();
+    }
+    int deviceIndex() const { return m_item ? m_item->data(Qt::UserRole).toInt() : -1; }
+
+private:
+    QTableWidgetItem *m_item;
+};
+
+inline TableTick tableTick(const QTableWidget *table, int row)
+{
+    return TableTick(table ? table->item(row, 0) : nullptr);
 }
 
 // Short waits for the scans of a lab test, where every instrument answers at once.
