@@ -163,6 +163,8 @@ void tst_CliRecords::sessionAsRecorded()
     {
         AppConfig config;
         config.setFwDefaultDir(image);
+        // Room for the replies on a busy machine: a reply missed would change the record.
+        config.setScanTime(500);
         config.setWaitRead(1500);
         config.setNThreads(4);
         config.setStartIp(QHostAddress("192.168.0.10"));
