@@ -38,6 +38,10 @@ fail() {
 pass() { echo "ok: $*"; }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+if grep -q '^LUMETRA_QT:STRING=6$' "$build/CMakeCache.txt"; then
+    echo "FAIL: $build is a Qt 6 build; the Debian package is made from the Qt 5 build" >&2
+    exit 1
+fi
 [ -n "$version" ] || { echo "FAIL: no project version in $build/CMakeCache.txt" >&2; exit 1; }
 arch=$(dpkg --print-architecture)
 

@@ -12,7 +12,7 @@ case "${1:-}" in
 esac
 
 "$top/scripts/install-deps.sh"
-"$top/scripts/build.sh" "$top/build"
+"$top/scripts/build.sh" "$top/build" -DLUMETRA_QT=5 # the package is the Qt 5 build
 (cd "$top/build" && cpack --config CPackConfig.cmake >/dev/null)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$top/build/CMakeCache.txt")
 deb=$top/build/lumetra_${version}_$(dpkg --print-architecture).deb

@@ -8,6 +8,10 @@ packages=(
     qtbase5-dev qtbase5-dev-tools                # Qt 5 with its platform plugins
     qttools5-dev qttools5-dev-tools              # the translations: lupdate, lrelease
     qttranslations5-l10n                         # Qt's own translations, for their test
+    qt6-base-dev qt6-base-dev-tools libgl-dev    # the Qt 6 build (LUMETRA_QT=6): Qt 6, moc, uic
+    qt6-qpa-plugins                              # its platform plugins for a display (xcb)
+    qt6-tools-dev qt6-tools-dev-tools            # its translations: the CMake of lupdate, lrelease
+    qt6-l10n-tools qt6-translations-l10n         # lupdate and lrelease; Qt 6's own translations
     dpkg-dev file                                # the Debian package: its dependencies
     desktop-file-utils appstream man-db          # its checks
     iproute2 procps                              # the lab networks: ip, sysctl

@@ -2,7 +2,7 @@
 # Installs what is missing, builds Lumetra and runs the whole test suite twice: once as built
 # for use, once as a debug build with AddressSanitizer and UndefinedBehaviorSanitizer, failing on
 # any report; checks the Debian package of the first build in between; then runs every fuzz
-# target for a few thousand inputs.
+# target for a few thousand inputs; last, builds against Qt 6 and runs the whole suite there.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -30,3 +30,11 @@ ctest --test-dir "$top/build-sanitize" --output-on-failure --parallel "$jobs"
 echo "== Fuzz targets: a short pass of each"
 # Built with clang, libFuzzer and both sanitizers; fuzz/run.sh also replays the saved findings.
 "$top/fuzz/run.sh" --build "$top/build-fuzz" --runs 5000 --fresh
+
+echo "== Build and test with Qt 6"
+# The same sources built against Qt 6 (LUMETRA_QT=6), optimised, and its whole suite. Its lab test
+# tst_clirecords compares a session's files, output and wire bytes with the recording that the
+# Qt 5 build met above. The Debian package stays the Qt 5 build's.
+"$top/scripts/build.sh" "$top/build-qt6" -DLUMETRA_QT=6 -DCMAKE_BUILD_TYPE=Release \
+    -DLUMETRA_WERROR=ON
+ctest --test-dir "$top/build-qt6" --output-on-failure --parallel "$jobs"

@@ -24,7 +24,11 @@ const QString separator = QStringLiteral("_");
 
 QString toolkitDirectory()
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+#else
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
 }
 
 QString install(const QLocale &locale, const QString &toolkitFolder)

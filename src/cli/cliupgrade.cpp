@@ -244,7 +244,11 @@ void CliUpgrade::openLogFile(int index)
         return;
     }
     device.logStream.setDevice(&device.logFile);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     device.logStream.setCodec("UTF-8");
+#else
+    device.logStream.setEncoding(QStringConverter::Utf8);
+#endif
     m_results[index].logFile = path;
 }
 

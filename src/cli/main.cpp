@@ -19,8 +19,13 @@ int main(int argc, char *argv[])
     errFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
     QTextStream out(&outFile);
     QTextStream err(&errFile);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     out.setCodec("UTF-8");
     err.setCodec("UTF-8");
+#else
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+#endif
 
     // Ctrl+C during an upgrade lets the running instruments finish; elsewhere it ends the program.
     InterruptNotifier interrupt;

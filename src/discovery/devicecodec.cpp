@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <cstring>
@@ -163,6 +164,11 @@ QString extraValueText(const QJsonValue &value)
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Double:
+        // A whole number that the reader keeps as a 64-bit integer is written whole: Qt 5's
+        // writer would round one beyond 2^53 through a double, Qt 6's does not.
+        if (const QVariant number = value.toVariant(); number.userType() == QMetaType::LongLong)
+            return QString::number(number.toLongLong());
+        Q_FALLTHROUGH();
     case QJsonValue::Bool: {
         const QJsonArray wrapped{value};
         const QByteArray json = QJsonDocument(wrapped).toJson(QJsonDocument::Compact);

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QRegularExpression>
-#include <QTextCodec>
 
 #include <algorithm>
 #include <optional>
@@ -65,10 +64,12 @@ private:
 // workstation's code page); the values that count are ASCII either way.
 QString decodeText(const QByteArray &data)
 {
-    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
-    QTextCodec::ConverterState state;
-    QString text = utf8->toUnicode(data.constData(), data.size(), &state);
-    if (state.invalidChars > 0)
+    // Valid UTF-8 is what converts back to the same bytes; the byte order mark is left out
+    // first, as the toolkits differ in whether the conversion keeps it.
+    static const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const QByteArray body = data.startsWith(utf8Mark) ? data.mid(utf8Mark.size()) : data;
+    QString text = QString::fromUtf8(body);
+    if (text.toUtf8() != body)
         text = QString::fromLatin1(data);
     if (!text.isEmpty() && text.at(0).unicode() == byteOrderMark)
         text.remove(0, 1);

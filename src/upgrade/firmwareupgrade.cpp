@@ -7,13 +7,16 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QNetworkSession>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
 #include <optional>
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#include <QNetworkSession>
+#endif
 
 namespace {
 
@@ -350,16 +353,18 @@ void firmwareUpgrade::updateByFamily()
     }
 }
 
-// The toolkit registers its bearer session type when a socket first connects; workers that
-// connect for the first time at once race in that registration, and print a warning. It is done
-// once on the starting thread instead.
+// Qt 5 registers its bearer session type when a socket first connects; workers that connect for
+// the first time at once race in that registration, and print a warning. It is done once on the
+// starting thread instead. Qt 6 has no bearer sessions, and nothing to register.
 static void registerSocketTypesOnce()
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
     static const int sessionType = qMetaTypeId<QSharedPointer<QNetworkSession>>();
     QT_WARNING_POP
     Q_UNUSED(sessionType)
+#endif
 }
 
 bool firmwareUpgrade::updateTimeExpired() const

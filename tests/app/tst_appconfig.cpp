@@ -723,17 +723,26 @@ void tst_AppConfig::fileAsQtWritesIt()
 
 void tst_AppConfig::oldFileReadsTheSame()
 {
-    // The file as the toolkit's INI writer wrote it for the store, with texts that need its
-    // quotes and escapes.
+    // The file as Qt 5's INI writer wrote it for the store, with texts that need its quotes and
+    // escapes. Qt 6's writer would write the text as UTF-8; the file stays in Qt 5's form.
     const QString fwDir =
             m_home->path() + QString::fromUtf8("/fw dir\\j\xc3\xb6rg;v=2, \"new\" ");
     QVERIFY(QDir().mkpath(fwDir));
-    writeFile(qtWritten(QByteArray(), {{"update/fwDefaultDir", fwDir},
-                                       {"scan/scanTime", 99000},
-                                       {"scan/sendUnicast", true},
-                                       {"scan/startIp", "10.0.0.1"},
-                                       {"tcp/waitConnected", 1}}));
-    QVERIFY2(readFile().contains("fw dir\\\\j\\xf6rg;v=2, \\\"new\\\" \"\n"), readFile());
+    const QByteArray qt5File = "[scan]\nendIp=192.168.0.254\nscanTime=99000\nsendUnicast=true\n"
+                               "startIp=10.0.0.1\n\n"
+                               "[tcp]\nnThreads=10\nwaitConnected=1\nwaitRead=1000\nwaitWritten=1000\n\n"
+                               "[update]\nfwDefaultDir=\""
+            + m_home->path().toUtf8()
+            + "/fw dir\\\\j\\xf6rg;v=2, \\\"new\\\" \"\nmanualIp=false\ntimeout=120000\n";
+    if (QT_VERSION < QT_VERSION_CHECK(6, 0, 0)) {
+        QCOMPARE(qtWritten(QByteArray(), {{"update/fwDefaultDir", fwDir},
+                                          {"scan/scanTime", 99000},
+                                          {"scan/sendUnicast", true},
+                                          {"scan/startIp", "10.0.0.1"},
+                                          {"tcp/waitConnected", 1}}),
+                 qt5File);
+    }
+    writeFile(qt5File);
     const QByteArray before = readFile();
 
     AppConfig config;

@@ -24,6 +24,10 @@ private slots:
     void readsAsQtReads();
     void writesAsQtWrites_data();
     void writesAsQtWrites();
+    void readsAsQt5Reads_data();
+    void readsAsQt5Reads();
+    void writesAsQt5Writes_data();
+    void writesAsQt5Writes();
     void storedTypesStayText_data();
     void storedTypesStayText();
     void throughSettings();
@@ -128,7 +132,6 @@ void tst_IniTextFormat::readsAsQtReads_data()
             << QByteArray("[tcp]\nwaitRead=1\n[scan]\nscanTime=2\n[tcp]\nwaitRead=3\nnThreads=4\n");
     QTest::newRow("Windows path as written")
             << QByteArray("[update]\nfwDefaultDir=C:\\\\Program Files\\\\Quorvix fw\n");
-    QTest::newRow("latin-1 bytes") << QByteArray("[update]\nfwDefaultDir=/home/j\xf6rg\n");
     QTest::newRow("UTF-8 byte order mark")
             << QByteArray("\xEF\xBB\xBF[update]\nfwDefaultDir=/home/j\xc3\xb6rg\n");
     QTest::newRow("line without equals sign and broken header")
@@ -162,11 +165,6 @@ void tst_IniTextFormat::writesAsQtWrites_data()
     QTest::newRow("separators are quoted")
             << Entries{{"a/v", "x;y"}, {"a/w", "x,y"}, {"a/x", "x=y"}};
     QTest::newRow("quotes and backslashes") << Entries{{"a/v", "say \"hi\" \\ there"}};
-    QTest::newRow("control characters before digits")
-            << Entries{{"a/v", QStringLiteral("\x01" "1a\tb\n\r\x7f" "f")}};
-    QTest::newRow("non-ASCII text")
-            << Entries{{"a/v",
-                        QString::fromUtf8("/home/j\xc3\xb6rg/\xe2\x82\xac/\xf0\x9f\x98\x80")}};
     QTest::newRow("text starting with an at sign")
             << Entries{{"a/v", "@Variant(x)"}, {"a/w", "@@"}, {"a/x", "a@b"}};
     QTest::newRow("text with NUL") << Entries{{"a/v", QString(QChar(0)) + QStringLiteral("0af")}};
@@ -197,6 +195,73 @@ void tst_IniTextFormat::writesAsQtWrites()
     QCOMPARE(written, readFile(path));
 
     // Both readers read it back the same.
+    QCOMPARE(describe(IniTextFormat::parse(written)), describe(qtRead(written)));
+}
+
+// The settings file keeps Qt 5's INI form, the one the program has always written, in every
+// build. Qt 6's own INI reader and writer take the file as UTF-8: its writer writes non-ASCII
+// text and DEL as they are where Qt 5's escapes them, and its reader reads bytes that are not
+// UTF-8 as U+FFFD where Qt 5's reads them as Latin-1. Where the two differ, Qt 5's result is
+// recorded here, and every build must give it; the Qt 5 build also checks it against its toolkit.
+constexpr bool toolkitIsQt5 = QT_VERSION < QT_VERSION_CHECK(6, 0, 0);
+
+void tst_IniTextFormat::readsAsQt5Reads_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("recorded");
+
+    QTest::newRow("latin-1 bytes")
+            << QByteArray("[update]\nfwDefaultDir=/home/j\xf6rg\n")
+            << QStringList{QString::fromUtf8("update/fwDefaultDir text: /home/j\xc3\xb6rg")};
+    QTest::newRow("latin-1 bytes in a list")
+            << QByteArray("[a]\nv=\xe9, b\xfc\n")
+            << QStringList{QString::fromUtf8("a/v list: \xc3\xa9|b\xc3\xbc")};
+}
+
+void tst_IniTextFormat::readsAsQt5Reads()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, recorded);
+    const QStringList read = describe(IniTextFormat::parse(data));
+    QCOMPARE(read, recorded);
+    if (toolkitIsQt5)
+        QCOMPARE(read, describe(qtRead(data)));
+}
+
+void tst_IniTextFormat::writesAsQt5Writes_data()
+{
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QByteArray>("recorded");
+
+    QTest::newRow("control characters before digits")
+            << Entries{{"a/v", QStringLiteral("\x01" "1a\tb\n\r\x7f" "f")}}
+            << QByteArray("[a]\nv=\\x1\\x31\\x61\\tb\\n\\r\\x7f\\x66\n");
+    QTest::newRow("non-ASCII text")
+            << Entries{{"a/v",
+                        QString::fromUtf8("/home/j\xc3\xb6rg/\xe2\x82\xac/\xf0\x9f\x98\x80")}}
+            << QByteArray("[a]\nv=/home/j\\xf6rg/\\x20ac/\\xd83d\\xde00\n");
+}
+
+void tst_IniTextFormat::writesAsQt5Writes()
+{
+    QFETCH(Entries, entries);
+    QFETCH(QByteArray, recorded);
+    const QString path = newPath();
+    QSettings::SettingsMap map;
+    {
+        QSettings qt(path, QSettings::IniFormat);
+        for (const auto &entry : entries) {
+            qt.setValue(entry.first, entry.second);
+            map.insert(entry.first, entry.second);
+        }
+    }
+    const QByteArray written = IniTextFormat::serialize(map);
+    QCOMPARE(written, recorded);
+    if (toolkitIsQt5)
+        QCOMPARE(written, readFile(path));
+
+    // It reads back as it was, and the toolkit's reader of either version agrees.
+    QCOMPARE(describe(IniTextFormat::parse(written)), describe(map));
     QCOMPARE(describe(IniTextFormat::parse(written)), describe(qtRead(written)));
 }
 

@@ -14,6 +14,7 @@ private slots:
     void devReply_data();
     void devReply();
     void oversizedDevReplyReadsFirst2048Bytes();
+    void devTextInTheLocalEncoding();
     void ms2Record_data();
     void ms2Record();
     void ms2Texts();
@@ -188,6 +189,20 @@ void tst_DeviceCodec::oversizedDevReplyReadsFirst2048Bytes()
     QCOMPARE(whole.firmwareVersion, QStringLiteral("1.0"));
 }
 
+// The long text is read in the local encoding. Qt 6 takes that to be UTF-8 on every Unix system,
+// Qt 5 follows the locale: both builds read the same under a UTF-8 locale (and under C here).
+void tst_DeviceCodec::devTextInTheLocalEncoding()
+{
+    if (QString::fromLocal8Bit("\xc3\xbc") != QString(QChar(0xfc)))
+        QSKIP("the locale's encoding is not UTF-8");
+    DevReply reply;
+    reply.code("1100").text("2.14\r\nPS-\xc3\xbc\xff\r\nMOD-\xe2\x82\xac\r\n\r\n1\r\n");
+    const Device_t device = parseDevRecord(reply.bytes());
+    QCOMPARE(device.serialNumber, QString::fromUtf8("PS-\xc3\xbc\xef\xbf\xbd"));
+    QCOMPARE(device.moduleId, QString::fromUtf8("MOD-\xe2\x82\xac"));
+    QCOMPARE(device.firmwareVersion, QStringLiteral("2.14"));
+}
+
 void tst_DeviceCodec::ms2Record_data()
 {
     QTest::addColumn<QString>("json");
@@ -222,6 +237,15 @@ void tst_DeviceCodec::ms2Record_data()
     QTest::newRow("extra keys in code-point order, numbers and booleans spelled")
             << R"({"zeta":"1","TEMP":42.5,"alpha":true,"Beta":null,"ÄÖ":"ü"})" << true
             << fields({}) << QStringList{"Beta=", "TEMP=42.5", "alpha=true", "zeta=1", "ÄÖ=ü"};
+    // The same digits from every build: whole numbers up to 64 bits as they are, beyond that
+    // (and fractions) as the JSON writer spells the double.
+    QTest::newRow("whole numbers up to 64 bits kept exactly")
+            << R"({"A":9007199254740993,"B":9223372036854775807,"C":-9223372036854775808,)"
+               R"("D":9223372036854775808,"E":1e20,"F":4.5e15,"G":-0,"H":1.0,"I":0.1})"
+            << true << fields({})
+            << QStringList{"A=9007199254740993", "B=9223372036854775807",
+                           "C=-9223372036854775808", "D=9223372036854776000", "E=1e+20",
+                           "F=4500000000000000", "G=0", "H=1", "I=0.1"};
     QTest::newRow("texts kept as sent") << R"({"FAMILY":"  my, \"own\" group ","DHCP":"NA"})"
                                         << true << fields({{2, "  my, \"own\" group "}, {11, "NA"}})
                                         << QStringList();

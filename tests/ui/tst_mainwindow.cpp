@@ -541,7 +541,8 @@ void tst_MainWindow::scanIsNeverEnteredTwice_data()
 
     // What is done from the event processing of the first scan, and how many scans run in all.
     QTest::newRow("Scan button: disabled") << "scanBtn" << 1;
-    // A trigger by code reaches the slot even so: a rescan asked for, which waits.
+    // The action's signal sent by code reaches the slot even so: a rescan asked for, which
+    // waits. (Qt 5's trigger() of a disabled action sends it; Qt 6's sends nothing.)
     QTest::newRow("New Scan action: disabled") << "actionNew_Scan" << 2;
     QTest::newRow("Save: disabled") << "saveConfBtn" << 1;
     QTest::newRow("update button: disabled") << "updateFwBtn" << 1;
@@ -604,7 +605,7 @@ void tst_MainWindow::scanIsNeverEnteredTwice()
             else if (request == QLatin1String("applyBtn"))
                 apply->click();
             else if (actions.contains(request))
-                child<QAction>(qPrintable(request))->trigger();
+                emit child<QAction>(qPrintable(request))->triggered(false);
             else
                 child<QPushButton>(qPrintable(request))->click();
             QCoreApplication::processEvents();

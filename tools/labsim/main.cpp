@@ -91,9 +91,9 @@ int main(int argc, char *argv[])
             return fail(error);
         std::printf("%s: %d interfaces, %d instruments, %d bridges\n",
                     qPrintable(args.at(1)),
-                    model.interfaces().size(),
-                    model.instruments().size(),
-                    model.bridges().size());
+                    int(model.interfaces().size()),
+                    int(model.instruments().size()),
+                    int(model.bridges().size()));
         return 0;
     }
     if (mode == QLatin1String("--netns-commands")) {
