@@ -13,7 +13,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <ctime>
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -113,6 +121,12 @@ void firmwareUpgrade::fail()
     emit signalErrorDetected();
 }
 
+void firmwareUpgrade::failByTimeOut()
+{
+    timeOutEnded = true;
+    emit signalErrorDetected();
+}
+
 bool firmwareUpgrade::stopping() const
 {
     return quitting;
@@ -154,6 +168,48 @@ void firmwareUpgrade::pause(int ms) const
         QThread::msleep(ulong(std::min<qint64>(left, Upgrade::waitSliceMs)));
 }
 
+firmwareUpgrade::PreciseTimerSlack::PreciseTimerSlack()
+{
+#ifdef Q_OS_LINUX
+    previous = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    if (previous >= 0)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+#endif
+}
+
+firmwareUpgrade::PreciseTimerSlack::~PreciseTimerSlack()
+{
+#ifdef Q_OS_LINUX
+    if (previous > 0)
+        prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous), 0, 0, 0);
+#endif
+}
+
+// Never shorter than ms on the monotonic clock; the last stretch is spun, since a sleep ends
+// late by the system's wake-up latency (and its timer slack, which the caller may lower).
+void firmwareUpgrade::pausePrecisely(int ms) const
+{
+    if (ms <= 0)
+        return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const Clock::time_point wake = deadline - std::chrono::microseconds(Upgrade::pauseSpinUs);
+#ifdef Q_OS_LINUX
+    // steady_clock is CLOCK_MONOTONIC here.
+    const auto sinceEpoch =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(wake.time_since_epoch()).count();
+    timespec until{};
+    until.tv_sec = time_t(sinceEpoch / 1000000000);
+    until.tv_nsec = long(sinceEpoch % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+#else
+    std::this_thread::sleep_until(wake);
+#endif
+    while (Clock::now() < deadline) {
+    }
+}
+
 // Also what has reached the host but not yet been read: a late answer to an earlier command.
 void firmwareUpgrade::discardPending(QTcpSocket *socket) const
 {
@@ -162,29 +218,70 @@ void firmwareUpgrade::discardPending(QTcpSocket *socket) const
         socket->readAll();
 }
 
+// A reply cut short by the time-out is no reply; one longer than any instrument's is returned
+// only as far as it was read.
 QString firmwareUpgrade::sendCommand(QTcpSocket *socket, const QString &command)
 {
+    const CommandReply reply = exchange(socket, command);
+    return reply.cutByTimeOut ? QString() : reply.text;
+}
+
+firmwareUpgrade::CommandReply
+firmwareUpgrade::exchange(QTcpSocket *socket, const QString &command, bool pastTimeOut)
+{
+    CommandReply reply;
     if (socket->state() != QAbstractSocket::ConnectedState)
-        return QString();
+        return reply;
     discardPending(socket);
     socket->write(command.toLatin1());
     socket->flush();
 
-    QString reply;
     // The update time-out bounds the whole exchange: an instrument that holds the connection
-    // without answering does not hold the worker past it.
-    for (int budget = timing.commandReplyWaits; budget > 0 && !isInterruptionRequested();
-         --budget) {
-        const bool arrived = waitForReadyRead(socket, timing.commandReplyWaitMs, true);
-        if (socket->bytesAvailable() > 0) {
-            reply += InstallOutput::textUpToNul(socket->readAll());
-            if (reply.contains(QLatin1String(Upgrade::carriageReturn)))
+    // without answering does not hold the worker past it. An answer the worker must read also
+    // after it (the restart's) gets one wait more from the moment it expired.
+    qint64 received = 0;
+    QElapsedTimer grace;
+    for (int budget = timing.commandReplyWaits; budget > 0; --budget) {
+        int waitMs = timing.commandReplyWaitMs;
+        if (isInterruptionRequested()) {
+            if (!pastTimeOut) {
+                reply.cutByTimeOut = true;
                 break;
+            }
+            if (!grace.isValid())
+                grace.start();
+            waitMs = int(timing.commandReplyWaitMs - grace.elapsed());
+            if (waitMs <= 0)
+                break;
+        }
+        const bool arrived = waitForReadyRead(socket, waitMs, !pastTimeOut);
+        if (socket->bytesAvailable() > 0) {
+            // Never more than a reply's bytes: a peer that sends without end does not fill the
+            // memory or the log.
+            const QByteArray bytes = socket->read(Upgrade::maxReplyBytes + 1 - received);
+            received += bytes.size();
+            reply.text += InstallOutput::textUpToNul(bytes);
+            if (received > Upgrade::maxReplyBytes) {
+                reply.tooLong = true;
+                return reply;
+            }
+            if (reply.text.contains(QLatin1String(Upgrade::carriageReturn)))
+                return reply;
         }
         if (!arrived && socket->state() != QAbstractSocket::ConnectedState)
             break;
     }
+    if (!pastTimeOut && isInterruptionRequested())
+        reply.cutByTimeOut = true;
     return reply;
+}
+
+void firmwareUpgrade::logProtocolError(const QString &what, const QString &text)
+{
+    log(tr("CRITICAL: protocol error: the answer to %1 is longer than %2 bytes: \"%3\"")
+                .arg(what)
+                .arg(Upgrade::maxReplyBytes)
+                .arg(InstallOutput::excerpt(text)));
 }
 
 void firmwareUpgrade::printBanner(const QString &address)
@@ -220,21 +317,104 @@ void firmwareUpgrade::run()
     if (!manualAddress.isEmpty()) {
         printBanner(manualAddress);
         deviceIp = manualAddress;
-        if (!refuseAddress())
+        if (!refuseAddress() && !refuseFileKind(true) && !refuseUpdateFile())
             updatePowerSupply(false);
     }
 }
 
+// Every file is read and checked before the device is connected to.
 void firmwareUpgrade::upgradeSelectedDevice()
 {
-    if (refuseAddress())
+    if (refuseAddress() || refuseFileKind(false))
         return;
     if (isSerialBridge(deviceCode))
         updateVarnox();
-    else if (isPowerSupplyRecovery(deviceCode))
-        updatePowerSupply(false);
-    else if (!refuseFirmwareFile())
+    else if (isPowerSupplyRecovery(deviceCode)) {
+        if (!refuseUpdateFile())
+            updatePowerSupply(false);
+    } else if (!refuseFirmwareFile())
         connectAndCheckVersion();
+}
+
+QString firmwareUpgrade::expectedFileSuffix(const QString &code, bool manualAddress)
+{
+    if (manualAddress || isPowerSupplyRecovery(code))
+        return QLatin1String(Upgrade::powerSupplyFileSuffix);
+    if (isSerialBridge(code))
+        return QLatin1String(Upgrade::driverFileSuffix);
+    switch (procedureFor(code)) {
+    case Procedure::Beamline:
+        return QLatin1String(Upgrade::beamlineFileSuffix);
+    case Procedure::Varnox:
+        return QLatin1String(Upgrade::driverFileSuffix);
+    case Procedure::PowerSupplyWithDcLink:
+    case Procedure::PowerSupply:
+        return QLatin1String(Upgrade::powerSupplyFileSuffix);
+    case Procedure::CurrentTransducer:
+    case Procedure::Unknown:
+        break;
+    }
+    return QString();
+}
+
+// A file chosen for another family (the selector keeps the last one) must never reach a device:
+// a driver's HEX file sent to a power supply's upload port is taken as an update.
+QString firmwareUpgrade::fileKindRefusal(const QString &code,
+                                         bool manualAddress,
+                                         const QString &path)
+{
+    const QString suffix = expectedFileSuffix(code, manualAddress);
+    if (suffix.isEmpty() || path.endsWith(suffix, Qt::CaseInsensitive))
+        return QString();
+    return tr("CRITICAL: the firmware file is not a %1 file, which this device takes: %2. "
+              "Nothing was sent to the device.")
+            .arg(suffix, path);
+}
+
+bool firmwareUpgrade::refuseFileKind(bool manual)
+{
+    const QString refusal = fileKindRefusal(deviceCode, manual, firmwarePath);
+    if (refusal.isEmpty())
+        return false;
+    log(refusal);
+    fail();
+    return true;
+}
+
+// An empty update file would only make the instrument wait for an installation.
+bool firmwareUpgrade::refuseUpdateFile()
+{
+    QFile file(firmwarePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        log(tr("CRITICAL: error in file opening, ") + file.errorString());
+        fail();
+        return true;
+    }
+    char byte = 0;
+    if (file.read(&byte, 1) == 1)
+        return false;
+    log(tr("CRITICAL: the firmware file is empty, nothing was sent to the device."));
+    fail();
+    return true;
+}
+
+// The checks the driver's sequence makes before it touches the bridge, made here before the
+// version check connects to it.
+bool firmwareUpgrade::refuseDriverFile()
+{
+    if (!firmwarePath.contains(QLatin1String(Upgrade::communicationDspName)) &&
+        !firmwarePath.contains(QLatin1String(Upgrade::controlDspName))) {
+        log(tr("ERROR: wrong Firmware!"));
+        fail();
+        return true;
+    }
+    const QString fileProblem = SendFirmware::checkFirmwareFile(firmwarePath);
+    if (fileProblem.isEmpty())
+        return false;
+    log(fileProblem);
+    log(tr("Nothing was sent to the driver."));
+    fail();
+    return true;
 }
 
 // The address is a text from the network or typed by the user: only a plain IPv4 address is
@@ -252,8 +432,18 @@ bool firmwareUpgrade::refuseAddress()
 // erase a sector.
 bool firmwareUpgrade::refuseFirmwareFile()
 {
-    if (procedureFor(deviceCode) != Procedure::Beamline)
+    switch (procedureFor(deviceCode)) {
+    case Procedure::Beamline:
+        break;
+    case Procedure::PowerSupplyWithDcLink:
+    case Procedure::PowerSupply:
+        return refuseUpdateFile();
+    case Procedure::Varnox:
+        return refuseDriverFile();
+    case Procedure::CurrentTransducer:
+    case Procedure::Unknown:
         return false;
+    }
     QFile image(firmwarePath);
     if (!image.open(QIODevice::ReadOnly)) {
         log(tr("CRITICAL: error in file opening, ") + image.errorString());
@@ -302,7 +492,7 @@ void firmwareUpgrade::connectAndCheckVersion()
         return;
     }
 
-    const QString reply = sendCommand(&socket, command);
+    const CommandReply reply = exchange(&socket, command);
 
     socket.close();
     if (socket.state() != QAbstractSocket::UnconnectedState)
@@ -310,13 +500,23 @@ void firmwareUpgrade::connectAndCheckVersion()
     else
         log(tr("Socket closed, continue..."));
 
-    if (!reply.isEmpty() && !reply.contains(QLatin1String(Upgrade::refusal))) {
-        log(tr("Device name: ") + reply);
+    if (reply.tooLong) {
+        logProtocolError(command.trimmed(), reply.text);
+        fail();
+        return;
+    }
+    // A reply the time-out cut short is no reply, however many bytes of it came.
+    if (!reply.cutByTimeOut && !reply.text.isEmpty() &&
+        !reply.text.contains(QLatin1String(Upgrade::refusal))) {
+        log(tr("Device name: ") + reply.text);
         updateByFamily();
         return;
     }
     log(tr("No response from device"));
-    fail();
+    if (reply.cutByTimeOut)
+        failByTimeOut();
+    else
+        fail();
 }
 
 void firmwareUpgrade::updateByFamily()
@@ -360,6 +560,11 @@ static void registerSocketTypesOnce()
 bool firmwareUpgrade::updateTimeExpired() const
 {
     return updateTimeOver;
+}
+
+bool firmwareUpgrade::endedByTimeOut() const
+{
+    return timeOutEnded;
 }
 
 void firmwareUpgrade::expireUpdateTime()

@@ -233,8 +233,8 @@ void tst_CliUpgradeLab::upgrade()
 
 void tst_CliUpgradeLab::timeOutEndsTheUpgrade()
 {
-    // The instrument never answers the status query; the option's time-out ends that wait, the
-    // upload stops after the piece in flight and the procedure reports the time-out.
+    // The instrument never answers the status query; the option's time-out ends that wait, and
+    // the procedure reports the time-out without opening the upload port.
     const QByteArray settings = readFile(settingsFile(m_config->path()));
     const CliRun run = runCli({"upgrade", "--file", m_psFile, "--ip", "192.168.0.14", "--code",
                                "1100", "--timeout", "1500"},
@@ -245,14 +245,16 @@ void tst_CliUpgradeLab::timeOutEndsTheUpgrade()
     const QStringList output = printed.logOf("192.168.0.14");
     QCOMPARE(printed.rows.size(), 1);
     QCOMPARE(printed.rows.first().outcome, "timed out");
-    QVERIFY2(containsInOrder(output, {"Fiwmware uploaded!", "Update Socket Closed!",
-                                      "CRITICAL: update error: Timeout Error!"}),
+    QVERIFY2(containsInOrder(output, {"CRITICAL: update error: Timeout Error!",
+                                      "ERROR: Unexpected Error"}),
              run.out.constData());
+    QVERIFY2(!output.contains("Fiwmware uploaded!"), run.out.constData());
     QCOMPARE(run.errLines().size(), 1);
 
-    const QJsonArray uploads = LabControl::firmware("192.168.0.14").value("uploads").toArray();
-    QCOMPARE(uploads.size(), 1);
-    QVERIFY(uploads.at(0).toObject().value("bytes").toInt() < m_psContent.size());
+    const QJsonObject record = LabControl::firmware("192.168.0.14");
+    QCOMPARE(record.value("commands").toArray(), QJsonArray({"VER", "MST"}));
+    QCOMPARE(record.value("uploadConnections").toInt(), 0);
+    QCOMPARE(record.value("uploads").toArray().size(), 0);
     // The setting stays 120000: the option was for this run only.
     QCOMPARE(readFile(settingsFile(m_config->path())), settings);
     QVERIFY(settings.contains("timeout=120000"));

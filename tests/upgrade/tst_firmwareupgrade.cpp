@@ -248,8 +248,13 @@ void tst_firmwareUpgrade::powerSupplyOutcome()
     QFETCH(QStringList, lines);
     QFETCH(bool, uploaded);
 
-    const QByteArray content = "update file\x00\x01\x02 of a power supply";
-    const QString path = writeFile(QStringLiteral("outcome.updt"), content);
+    // A driver takes a HEX file named for its processor; every other code here an update file.
+    const bool driver = code == QLatin1String("4200");
+    const QByteArray content = driver ? QByteArray(":02000004003EBC\n:02800000AABB19\n:00000001FF\n")
+                                      : QByteArray("update file\x00\x01\x02 of a power supply");
+    const QString path = writeFile(driver ? QStringLiteral("Varnox_Control_DSP_outcome.hex")
+                                          : QStringLiteral("outcome.updt"),
+                                   content);
     FakeInstrument instrument(script);
     const UpgradeRun run = runUpgrade(path, {testDevice(code, instrument.address())}, {true});
 
