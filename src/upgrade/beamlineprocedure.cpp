@@ -3,6 +3,7 @@
 #include "firmwareupgrade.h"
 
 #include "installoutput.h"
+#include "precisepause.h"
 #include "srecordimage.h"
 #include "upgradeprotocol.h"
 
@@ -43,6 +44,7 @@ void firmwareUpgrade::writeFlashBytes(QTcpSocket *socket, const QByteArray &byte
 bool firmwareUpgrade::awaitFlashReply(QTcpSocket *socket, const QString &what)
 {
     const QString reply = beamlineReply(socket);
+    flashReplyAt = std::chrono::steady_clock::now();
     if (reply.isEmpty()) {
         log(tr("ERROR: No response from the device!"));
         fail();
@@ -162,13 +164,18 @@ void firmwareUpgrade::updateBeamline()
         return;
     }
 
-    const PreciseTimerSlack slack;
+    // The thread's own slack, lowered for the writing only.
+    const PrecisePause::TimerSlack slack;
     int linesSent = 0;
     while (!firmwareFile.atEnd()) {
-        pausePrecisely(timing.linePauseMs);
+        // The pause counts from the reply before, so that reading the line and reporting take
+        // place within it: the instrument gets at least the pause between its answer and the
+        // next line, and little more.
         if (linesSent == 0)
             log(tr("Programming Device memory..."));
-        writeFlashBytes(&socket, firmwareFile.readLine());
+        const QByteArray line = firmwareFile.readLine();
+        pausePrecisely(flashReplyAt, timing.linePauseMs);
+        writeFlashBytes(&socket, line);
         ++linesSent;
         if (linesSent <= wholeLines &&
             progressStep(linesSent, wholeLines, Upgrade::beamlineProgressSteps))

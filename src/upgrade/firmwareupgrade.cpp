@@ -3,6 +3,7 @@
 #include "discovery/catalog.h"
 #include "installoutput.h"
 #include "netconfig/changenetworkconfiguration.h"
+#include "precisepause.h"
 #include "srecordimage.h"
 
 #include <QElapsedTimer>
@@ -15,13 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <thread>
-
-#ifdef Q_OS_LINUX
-#include <cerrno>
-#include <ctime>
-#include <sys/prctl.h>
-#endif
 
 namespace {
 
@@ -168,46 +162,11 @@ void firmwareUpgrade::pause(int ms) const
         QThread::msleep(ulong(std::min<qint64>(left, Upgrade::waitSliceMs)));
 }
 
-firmwareUpgrade::PreciseTimerSlack::PreciseTimerSlack()
+// Never shorter than ms on the monotonic clock, and as little longer as the host allows.
+void firmwareUpgrade::pausePrecisely(std::chrono::steady_clock::time_point from, int ms) const
 {
-#ifdef Q_OS_LINUX
-    previous = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
-    if (previous >= 0)
-        prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-#endif
-}
-
-firmwareUpgrade::PreciseTimerSlack::~PreciseTimerSlack()
-{
-#ifdef Q_OS_LINUX
-    if (previous > 0)
-        prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous), 0, 0, 0);
-#endif
-}
-
-// Never shorter than ms on the monotonic clock; the last stretch is spun, since a sleep ends
-// late by the system's wake-up latency (and its timer slack, which the caller may lower).
-void firmwareUpgrade::pausePrecisely(int ms) const
-{
-    if (ms <= 0)
-        return;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
-    const Clock::time_point wake = deadline - std::chrono::microseconds(Upgrade::pauseSpinUs);
-#ifdef Q_OS_LINUX
-    // steady_clock is CLOCK_MONOTONIC here.
-    const auto sinceEpoch =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(wake.time_since_epoch()).count();
-    timespec until{};
-    until.tv_sec = time_t(sinceEpoch / 1000000000);
-    until.tv_nsec = long(sinceEpoch % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-#else
-    std::this_thread::sleep_until(wake);
-#endif
-    while (Clock::now() < deadline) {
-    }
+    if (ms > 0)
+        PrecisePause::pauseUntil(from + std::chrono::milliseconds(ms));
 }
 
 // Also what has reached the host but not yet been read: a late answer to an earlier command.

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 
 QT_BEGIN_NAMESPACE
 class QTcpSocket;
@@ -149,23 +150,10 @@ private:
     // With untilTimeOut, the update time-out's interruption request ends the wait too.
     bool waitForReadyRead(QTcpSocket *socket, int ms, bool untilTimeOut = false) const;
     bool waitForConnected(QTcpSocket *socket, int ms) const;
-    // Lowers the thread's timer slack while it lives, where the system has one, so that a
-    // precise pause wakes close to its deadline.
-    class PreciseTimerSlack
-    {
-    public:
-        PreciseTimerSlack();
-        ~PreciseTimerSlack();
-        PreciseTimerSlack(const PreciseTimerSlack &) = delete;
-        PreciseTimerSlack &operator=(const PreciseTimerSlack &) = delete;
-
-    private:
-        long previous = -1;
-    };
-
     void pause(int ms) const;
-    // A pause that lasts at least ms and as little more as the host allows.
-    void pausePrecisely(int ms) const;
+    // A pause that lasts at least ms from the given moment, and as little more as the host
+    // allows.
+    void pausePrecisely(std::chrono::steady_clock::time_point from, int ms) const;
     void discardPending(QTcpSocket *socket) const;
     bool sendUploadBatch(QTcpSocket *socket, const QByteArray &batch);
     QString beamlineReply(QTcpSocket *socket);
@@ -185,6 +173,8 @@ private:
     std::atomic<bool> stepError{false};
     int dspTarget = 0;
     int linesPerStep = 0;
+    // When the last beamline reply was complete: the pause before the next line counts from it.
+    std::chrono::steady_clock::time_point flashReplyAt;
 
     Timing timing;
     std::atomic<bool> quitting{false};

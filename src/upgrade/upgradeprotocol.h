@@ -86,7 +86,7 @@ inline constexpr int erasePauseMs = 200;
 inline constexpr int linePauseMs = 1;
 // A precise pause sleeps until this long before its end and spins the rest: a sleep wakes late
 // by the system's latency.
-inline constexpr int pauseSpinUs = 80;
+inline constexpr int pauseSpinUs = 200;
 
 // The driver: a processor is chosen by the firmware path, and the bridge is left alone for about
 // ten seconds after each change.

@@ -98,11 +98,14 @@ public:
                         }
                     }
                     if (script.silentAfterLines < 0 || lines <= script.silentAfterLines) {
+                        // Stamped before it is written: the worker cannot have it earlier.
+                        {
+                            QMutexLocker locker(&mutex);
+                            lastAnswer.start();
+                        }
                         answer(socket,
                                lines == script.refusedLine ? script.lineRefusal
                                                            : script.flashAnswer);
-                        QMutexLocker locker(&mutex);
-                        lastAnswer.start();
                     }
                     continue;
                 }
