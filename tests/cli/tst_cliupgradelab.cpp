@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 namespace {
 
 // A run at the device's own pace: two bridge dialogues, two ten-second waits, the bootloader,
@@ -69,6 +71,8 @@ private slots:
     void upgrade_data();
     void upgrade();
     void timeOutEndsTheUpgrade();
+    void hostilePeers_data();
+    void hostilePeers();
     void driverAtTheDevicePace();
 
 private:
@@ -258,6 +262,75 @@ void tst_CliUpgradeLab::timeOutEndsTheUpgrade()
     // The setting stays 120000: the option was for this run only.
     QCOMPARE(readFile(settingsFile(m_config->path())), settings);
     QVERIFY(settings.contains("timeout=120000"));
+}
+
+void tst_CliUpgradeLab::hostilePeers_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("line"); // the start of a log line
+    QTest::addColumn<QStringList>("commands");
+
+    QTest::newRow("a version reply without end")
+            << "192.168.0.15" << "1100" << QStringList() << "failed"
+            << "CRITICAL: protocol error: the answer to VER is longer than 4096 bytes: "
+               "\"#VER:1100:1.00#VER:"
+            << QStringList{"VER"};
+    QTest::newRow("installation output without end")
+            << "192.168.0.16" << "1100" << QStringList() << "failed"
+            << "CRITICAL: protocol error: a line of the installation output is longer than 4096 "
+               "bytes: \"$:9$:9"
+            << QStringList{"VER", "MST"};
+    QTest::newRow("the final answer cut in two")
+            << "192.168.0.17" << "1100" << QStringList() << "completed"
+            << "FIRMWARE SUCCESSFULLY UPDATED!" << QStringList{"VER", "MST", "MREBOOT"};
+    QTest::newRow("a beamline version trickling past the time-out")
+            << "192.168.0.21" << "2100" << QStringList{"--timeout", "2000"} << "timed out"
+            << "No response from device" << QStringList{"VER"};
+}
+
+// Instruments of the simulator that send without end, cut an answer in two or trickle: each
+// run ends by itself with its outcome, the program's memory stays small and nothing is erased.
+void tst_CliUpgradeLab::hostilePeers()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, code);
+    QFETCH(QStringList, options);
+    QFETCH(QString, outcome);
+    QFETCH(QString, line);
+    QFETCH(QStringList, commands);
+
+    const QString file = code == QLatin1String("2100") ? m_flashFile : m_psFile;
+    QElapsedTimer clock;
+    clock.start();
+    const CliRun run =
+            runCli(QStringList{"upgrade", "--file", file, "--ip", address, "--code", code} +
+                           options,
+                   m_config->path());
+    QVERIFY(run.finished);
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(run.exitCode, outcome == QLatin1String("completed") ? 0 : 1);
+    const UpgradeOutput printed = readUpgradeOutput(run.outText());
+    QVERIFY2(printed.wellFormed, run.out.left(4000).constData());
+    QCOMPARE(printed.rows.size(), 1);
+    QCOMPARE(printed.rows.first().outcome, outcome);
+    const QStringList output = printed.logOf(address);
+    QVERIFY2(std::any_of(output.cbegin(),
+                         output.cend(),
+                         [&line](const QString &logged) { return logged.startsWith(line); }),
+             run.out.left(4000).constData());
+    // A log of a few lines, none of them long.
+    QVERIFY2(run.out.size() < 16 * 1024, qPrintable(QString::number(run.out.size())));
+
+    const QJsonObject record = LabControl::firmware(address);
+    QCOMPARE(texts(record.value("commands").toArray()), commands);
+    QVERIFY(record.value("erased").toArray().isEmpty());
+    // The largest program this test has run, this one included, stayed small.
+    rusage usage{};
+    QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    QVERIFY2(usage.ru_maxrss < 100 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
 }
 
 // The driver's Control DSP through the program as a user runs it, with every pause of the
