@@ -272,27 +272,34 @@ void tst_CliUpgradeLab::hostilePeers_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("line"); // the start of a log line
     QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("flashLines");
 
     QTest::newRow("a version reply without end")
             << "192.168.0.15" << "1100" << QStringList() << "failed"
             << "CRITICAL: protocol error: the answer to VER is longer than 4096 bytes: "
                "\"#VER:1100:1.00#VER:"
-            << QStringList{"VER"};
+            << QStringList{"VER"} << 0;
     QTest::newRow("installation output without end")
             << "192.168.0.16" << "1100" << QStringList() << "failed"
             << "CRITICAL: protocol error: a line of the installation output is longer than 4096 "
                "bytes: \"$:9$:9"
-            << QStringList{"VER", "MST"};
+            << QStringList{"VER", "MST"} << 0;
     QTest::newRow("the final answer cut in two")
             << "192.168.0.17" << "1100" << QStringList() << "completed"
-            << "FIRMWARE SUCCESSFULLY UPDATED!" << QStringList{"VER", "MST", "MREBOOT"};
+            << "FIRMWARE SUCCESSFULLY UPDATED!" << QStringList{"VER", "MST", "MREBOOT"} << 0;
     QTest::newRow("a beamline version trickling past the time-out")
             << "192.168.0.21" << "2100" << QStringList{"--timeout", "2000"} << "timed out"
-            << "No response from device" << QStringList{"VER"};
+            << "No response from device" << QStringList{"VER"} << 0;
+    // Nothing is written after the refused line, and "E" is never sent.
+    QTest::newRow("a beamline line refused")
+            << "192.168.0.22" << "2100" << QStringList() << "failed"
+            << "ERROR: the device refused line 2: \"#NAK\""
+            << QStringList{"VER", "EPCSER:0", "EPCSER:1", "EPCSWR"} << 2;
 }
 
-// Instruments of the simulator that send without end, cut an answer in two or trickle: each
-// run ends by itself with its outcome, the program's memory stays small and nothing is erased.
+// Instruments of the simulator that send without end, cut an answer in two, trickle or refuse
+// an image line: each run ends by itself with its outcome, the program's memory stays small, and
+// nothing is written past what the instrument refused.
 void tst_CliUpgradeLab::hostilePeers()
 {
     QFETCH(QString, address);
@@ -301,6 +308,7 @@ void tst_CliUpgradeLab::hostilePeers()
     QFETCH(QString, outcome);
     QFETCH(QString, line);
     QFETCH(QStringList, commands);
+    QFETCH(int, flashLines);
 
     const QString file = code == QLatin1String("2100") ? m_flashFile : m_psFile;
     QElapsedTimer clock;
@@ -326,7 +334,9 @@ void tst_CliUpgradeLab::hostilePeers()
 
     const QJsonObject record = LabControl::firmware(address);
     QCOMPARE(texts(record.value("commands").toArray()), commands);
-    QVERIFY(record.value("erased").toArray().isEmpty());
+    QCOMPARE(record.value("flashLines").toInt(), flashLines);
+    // Erased only when the image's writing was to follow.
+    QCOMPARE(record.value("erased").toArray().isEmpty(), flashLines == 0);
     // The largest program this test has run, this one included, stayed small.
     rusage usage{};
     QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);

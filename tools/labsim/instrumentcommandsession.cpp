@@ -127,7 +127,8 @@ void InstrumentCommandSession::handleImageLine(const QByteArray &line)
     if (line.endsWith('\r'))
         m_afterCr = AfterCr::ImageLine;
     if (!silent)
-        queueReply(latin1(m_firmware.flashAnswer));
+        queueReply(m_imageLines == m_firmware.refusedLine ? QByteArray(Wire::FlashRefusal)
+                                                          : latin1(m_firmware.flashAnswer));
 }
 
 QByteArray InstrumentCommandSession::replyTo(const QByteArray &command)

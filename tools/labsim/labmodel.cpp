@@ -252,7 +252,8 @@ bool parseFirmware(const QJsonObject &object,
                       QStringLiteral("uploadRateKBps"), QStringLiteral("installMs"),
                       QStringLiteral("progress"),       QStringLiteral("installText"),
                       QStringLiteral("result"),         QStringLiteral("installBurst"),
-                      QStringLiteral("trickleMs"),      QStringLiteral("splitResult")});
+                      QStringLiteral("trickleMs"),      QStringLiteral("splitResult"),
+                      QStringLiteral("refusedLine")});
     if (!reader.ok())
         return false;
 
@@ -291,6 +292,7 @@ bool parseFirmware(const QJsonObject &object,
     firmware->silentAfterLines =
             reader.integer(QStringLiteral("silentAfterLines"), -1, 0, 100000000);
     firmware->replyDelayMs = reader.integer(QStringLiteral("replyDelayMs"), 0, 0, 60000);
+    firmware->refusedLine = reader.integer(QStringLiteral("refusedLine"), -1, 1, 100000000);
     firmware->trickleMs =
             reader.integer(QStringLiteral("trickleMs"), firmware->trickleMs, 1, 10000);
 
@@ -393,6 +395,8 @@ QJsonObject firmwareToJson(const LabFirmware &firmware)
         object.insert(QStringLiteral("trickleMs"), firmware.trickleMs);
     if (firmware.splitResult)
         object.insert(QStringLiteral("splitResult"), true);
+    if (firmware.refusedLine > 0)
+        object.insert(QStringLiteral("refusedLine"), firmware.refusedLine);
     return object;
 }
 

@@ -56,6 +56,7 @@ struct LabFirmware
     bool splitReplies = false;
     int splitMs = 50;
     int silentAfterLines = -1; // -1: answers every image line
+    int refusedLine = -1;      // this image line of a write mode (from 1) is answered "#NAK" CR
     int replyDelayMs = 0;
     int trickleMs = 20; // command "trickle": the pause between reply bytes
 

@@ -96,6 +96,7 @@ constexpr int SplitResultHead = 2; // bytes of the first write of a split final 
 // A flood: this much is kept queued for the reader at a time.
 constexpr int FloodBlockBytes = 64 * 1024;
 constexpr char InstallFlood[] = "$:9";
+constexpr char FlashRefusal[] = "#NAK\r";
 
 // Power supplies' firmware upload port: the file arrives raw, installation output goes back.
 constexpr quint16 FirmwareUploadPort = 13192;
