@@ -22,16 +22,20 @@
 // the write phase, from the instrument receiving "EPCSWR" to its receiving "E", cannot be shorter
 // than lines x (1 ms + one round trip). The round trip is measured first on the same instrument by
 // a plain client that sends 1000 image lines, each after the reply to the one before (the mean).
-// The ratio write time / floor should be at most 1.2. Every line is compared with the image.
-// How long the 1 ms pause really lasts on this host is printed beside it, since it is most of a
-// line's time.
+// The ratio write time / floor should be at most 1.05. Every line is compared with the image.
+// How long the 1 ms pause really lasts on this host is printed beside it, as a relative sleep and
+// as the worker's precise pause, since it is most of a line's time. The instrument stamps each
+// answer and the next line; the shortest gap between them is printed, and a gap below 1 ms (a
+// pause cut short) fails the run.
 //
 // --short is the test run's form: 8 MiB and 2000 lines, one run (--size-mib and --lines still
 // apply). Exit 1 when a run did not work: a failure outcome, a time-out, bytes or lines that
-// differ. A missed target is reported as "target missed"; timing never fails the run.
+// differ, a pause shorter than 1 ms. A missed target is reported as "target missed"; no other
+// timing fails the run.
 
 #include "discovery/device.h"
 #include "upgrade/firmwareupgrade.h"
+#include "upgrade/precisepause.h"
 #include "upgrade/upgradeprotocol.h"
 
 #include <QByteArray>
@@ -55,6 +59,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -97,7 +102,7 @@ constexpr int maxSizeMib = 4096;
 constexpr int maxRuns = 100;
 
 constexpr double uploadRatioTarget = 0.9;
-constexpr double flashRatioTarget = 1.2;
+constexpr double flashRatioTarget = 1.05;
 
 // One clock for every thread.
 qint64 nowNs()
@@ -138,6 +143,10 @@ struct FlashSession
     QList<int> erased; // the sectors erased on the same connection before
     QByteArray lines;  // every image line as received
     int lineCount = 0;
+    // From the answer before each line (to "EPCSWR" or to the line before) to the line: the
+    // worker's pause and one round trip.
+    qint64 lastAnswerNs = -1;
+    qint64 shortestGapNs = -1;
 };
 
 // A power supply or beamline instrument on a loopback address of its own, served on a thread of
@@ -263,17 +272,29 @@ private:
                 return false;
             const QByteArray line = pending.left(end + 1);
             pending.remove(0, end + 1);
+            const std::shared_ptr<FlashSession> session = connection.writing;
             {
                 QMutexLocker locker(&mutex);
                 if (line == Upgrade::flashEndCommand) {
-                    connection.writing->endNs = at;
+                    session->endNs = at;
                 } else {
-                    connection.writing->lines += line;
-                    ++connection.writing->lineCount;
+                    session->lines += line;
+                    ++session->lineCount;
+                    if (session->lastAnswerNs >= 0) {
+                        const qint64 gap = at - session->lastAnswerNs;
+                        session->shortestGapNs = session->shortestGapNs < 0
+                                                         ? gap
+                                                         : std::min(session->shortestGapNs, gap);
+                    }
                 }
             }
             if (line == Upgrade::flashEndCommand)
                 connection.writing.reset();
+            // Stamped before it is written: the worker cannot have it earlier.
+            {
+                QMutexLocker locker(&mutex);
+                session->lastAnswerNs = nowNs();
+            }
             answer(socket, flashAnswer);
             return true;
         }
@@ -308,6 +329,10 @@ private:
             {
                 QMutexLocker locker(&mutex);
                 flashes.append(session);
+            }
+            {
+                QMutexLocker locker(&mutex);
+                session->lastAnswerNs = nowNs();
             }
             answer(socket, flashAnswer);
         }
@@ -571,18 +596,35 @@ RoundTrip measureRoundTrip(const QString &address, const QList<QByteArray> &line
     return trip;
 }
 
-// What a pause of 1 ms, the worker's pause before each image line, lasts on this host.
-double meanPauseNs()
+struct PauseFigures
 {
-    qint64 total = 0;
-    runOnThread([&total] {
+    double meanNs = 0;
+    qint64 shortestNs = 0;
+};
+
+// What a pause of 1 ms lasts on this host: a plain relative sleep, and the worker's pause before
+// each image line (a precise pause with the thread's timer slack lowered).
+PauseFigures measurePause(bool precise)
+{
+    PauseFigures figures;
+    runOnThread([&figures, precise] {
+        std::unique_ptr<PrecisePause::TimerSlack> slack;
+        if (precise)
+            slack = std::make_unique<PrecisePause::TimerSlack>();
+        qint64 total = 0;
         for (int i = 0; i < pauseSamples; ++i) {
             const qint64 start = nowNs();
-            QThread::msleep(ulong(Upgrade::linePauseMs));
-            total += nowNs() - start;
+            if (precise)
+                PrecisePause::pauseFor(std::chrono::milliseconds(Upgrade::linePauseMs));
+            else
+                QThread::msleep(ulong(Upgrade::linePauseMs));
+            const qint64 lasted = nowNs() - start;
+            total += lasted;
+            figures.shortestNs = i == 0 ? lasted : std::min(figures.shortestNs, lasted);
         }
+        figures.meanNs = double(total) / pauseSamples;
     });
-    return double(total) / pauseSamples;
+    return figures;
 }
 
 bool writeUpdateFile(const QString &path, qint64 bytes)
@@ -842,10 +884,15 @@ bool benchFlash(int runs, int lines, const QString &path, const Image &image)
                 qPrintable(address),
                 runs,
                 runs == 1 ? "" : "s");
-    const double pauseUs = meanPauseNs() / 1e3;
-    std::printf("a %d ms pause lasts %.1f us here (mean of %d)\n",
+    const PauseFigures relative = measurePause(false);
+    const PauseFigures precise = measurePause(true);
+    const double pauseUs = precise.meanNs / 1e3;
+    std::printf("a %d ms pause lasts %.1f us as a relative sleep, %.1f us as the worker's precise "
+                "pause (shortest %.1f us; mean of %d each)\n",
                 Upgrade::linePauseMs,
+                relative.meanNs / 1e3,
                 pauseUs,
+                double(precise.shortestNs) / 1e3,
                 pauseSamples);
     std::printf("%-4s %10s %14s %10s %13s %12s\n",
                 "run",
@@ -858,6 +905,7 @@ bool benchFlash(int runs, int lines, const QString &path, const Image &image)
     QVector<double> trips;
     QVector<double> floors;
     QVector<double> ratios;
+    qint64 shortestGapNs = -1;
     for (int i = 0; i < runs; ++i) {
         RoundTrip trip;
         runOnThread([&] { trip = measureRoundTrip(address, image.lines, roundTripExchanges); });
@@ -894,6 +942,9 @@ bool benchFlash(int runs, int lines, const QString &path, const Image &image)
             return false;
         }
 
+        if (session.shortestGapNs >= 0)
+            shortestGapNs = shortestGapNs < 0 ? session.shortestGapNs
+                                              : std::min(shortestGapNs, session.shortestGapNs);
         const double writeMs = double(session.endNs - session.writeNs) / 1e6;
         const double tripUs = trip.meanNs() / 1e3;
         const double floorMs = lines * (Upgrade::linePauseMs + tripUs / 1e3);
@@ -911,7 +962,7 @@ bool benchFlash(int runs, int lines, const QString &path, const Image &image)
     }
     const double ratio = median(ratios);
     std::printf("flash write (median of %d): %d lines, write %.1f ms, round trip %.1f us, floor "
-                "%.1f ms, ratio write/floor %.3f, target <= %.1f: %s\n",
+                "%.1f ms, ratio write/floor %.3f, target <= %.2f: %s\n",
                 runs,
                 lines,
                 median(writeTimes),
@@ -925,8 +976,16 @@ bool benchFlash(int runs, int lines, const QString &path, const Image &image)
                 median(writeTimes) * 1000.0 / lines,
                 pauseUs,
                 median(trips));
+    // The gap cannot be shorter than the worker's pause: the answer leaves before the worker
+    // reads it, and the next line arrives after the worker wrote it.
+    const bool pausesWhole = shortestGapNs >= qint64(Upgrade::linePauseMs) * 1000000;
+    std::printf("shortest gap from a line's answer to the next line: %.1f us; every pause at least "
+                "%d ms: %s\n",
+                double(shortestGapNs) / 1e3,
+                Upgrade::linePauseMs,
+                pausesWhole ? "yes" : "no");
     std::printf("every line received as sent: yes\n");
-    return true;
+    return pausesWhole;
 }
 
 } // namespace

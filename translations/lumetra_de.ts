@@ -1884,6 +1884,14 @@ Möchten Sie sie entfernen?</translation>
         <source>checksum error</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>data beyond the flash&apos;s %1 sectors of 64 KiB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not an S-record</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SendFirmware</name>
@@ -2473,6 +2481,34 @@ WARNING: CANNOT REBOOT! PLEASE REBOOT MANUALLY</source>
     </message>
     <message>
         <source>Update stopped: the driver keeps its previous firmware.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ERROR: the device refused %1: &quot;%2&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CRITICAL: protocol error: the answer to %1 is longer than %2 bytes: &quot;%3&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CRITICAL: the firmware file is not a %1 file, which this device takes: %2. Nothing was sent to the device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CRITICAL: the module status cannot be read (&quot;%1&quot;): the output may be on. Nothing was sent to the device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CRITICAL: protocol error: the installation output is longer than %1 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CRITICAL: protocol error: a line of the installation output is longer than %1 bytes: &quot;%2&quot;</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

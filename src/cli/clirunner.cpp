@@ -628,6 +628,14 @@ int CliRunner::runUpgrade(const CliOptions &options)
     const QString refusal = queueRefusal(targets);
     if (!refusal.isEmpty())
         return failure(refusal);
+    // A file of another family's kind is refused before any instrument is touched; the queue
+    // holds one code, so the first target decides.
+    if (!targets.isEmpty()) {
+        const QString kindRefusal = firmwareUpgrade::fileKindRefusal(
+                targets.first().code, targets.first().manual, path);
+        if (!kindRefusal.isEmpty())
+            return failure(kindRefusal);
+    }
 
     if (!options.logDir.isEmpty()) {
         const QString folder = options.logDir;

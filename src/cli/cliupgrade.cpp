@@ -176,10 +176,12 @@ void CliUpgrade::start(int index)
         ++m_devices[size_t(index)]->completions;
     });
     // The worker's signals are queued in the order it sent them, so its end comes after its
-    // last log line and its outcome. Its deletion is queued after this handler.
+    // last log line and its outcome. Its deletion is queued after this handler. An upgrade
+    // timed out only when the time-out ended it: a procedure that does not watch the timer
+    // fails for its own reasons, also after the time has passed.
     const QPointer<firmwareUpgrade> guarded(worker);
     connect(worker, &QThread::finished, m_owner, [this, index, guarded] {
-        finish(index, guarded && guarded->updateTimeExpired());
+        finish(index, guarded && guarded->endedByTimeOut());
     });
 
     device.clock.start();

@@ -3,6 +3,7 @@
 #include "firmwareupgrade.h"
 
 #include "installoutput.h"
+#include "precisepause.h"
 #include "srecordimage.h"
 #include "upgradeprotocol.h"
 
@@ -12,15 +13,20 @@
 
 #include <algorithm>
 
-// One reply: up to a few waits for data, ending at the first CR.
+// One reply: up to a few waits for data, ending at the first CR; never more than a reply's
+// bytes.
 QString firmwareUpgrade::beamlineReply(QTcpSocket *socket)
 {
     QString reply;
+    qint64 received = 0;
     for (int wait = 0; wait < timing.beamlineReplyWaits && !stopping(); ++wait) {
         if (!waitForReadyRead(socket, timing.beamlineReplyWaitMs))
             continue;
-        reply += InstallOutput::textUpToNul(socket->readAll());
-        if (reply.contains(QLatin1String(Upgrade::carriageReturn)))
+        const QByteArray bytes = socket->read(Upgrade::maxReplyBytes + 1 - received);
+        received += bytes.size();
+        reply += InstallOutput::textUpToNul(bytes);
+        if (received > Upgrade::maxReplyBytes ||
+            reply.contains(QLatin1String(Upgrade::carriageReturn)))
             break;
     }
     return reply;
@@ -33,21 +39,51 @@ void firmwareUpgrade::writeFlashBytes(QTcpSocket *socket, const QByteArray &byte
     socket->flush();
 }
 
-// False (reported) when no reply came.
-bool firmwareUpgrade::awaitFlashReply(QTcpSocket *socket)
+// Only an explicit refusal is read into a reply; what names the command or line it answers, and
+// is empty where a refusal is not looked for.
+bool firmwareUpgrade::awaitFlashReply(QTcpSocket *socket, const QString &what)
 {
-    if (!beamlineReply(socket).isEmpty())
-        return true;
-    log(tr("ERROR: No response from the device!"));
-    fail();
-    return false;
+    const QString reply = beamlineReply(socket);
+    flashReplyAt = std::chrono::steady_clock::now();
+    if (reply.isEmpty()) {
+        log(tr("ERROR: No response from the device!"));
+        fail();
+        return false;
+    }
+    if (reply.size() > Upgrade::maxReplyBytes) {
+        logProtocolError(what.isEmpty() ? QStringLiteral("E") : what, reply);
+        fail();
+        return false;
+    }
+    if (!what.isEmpty() && reply.startsWith(QLatin1String(Upgrade::flashRefusal))) {
+        log(tr("ERROR: the device refused %1: \"%2\"")
+                    .arg(what, InstallOutput::excerpt(reply.trimmed())));
+        fail();
+        return false;
+    }
+    return true;
 }
 
 bool firmwareUpgrade::beamlineExchange(QTcpSocket *socket, const QByteArray &bytes)
 {
     writeFlashBytes(socket, bytes);
-    return awaitFlashReply(socket);
+    return awaitFlashReply(socket,
+                           bytes == Upgrade::flashEndCommand
+                                   ? QString()
+                                   : QString::fromLatin1(bytes).trimmed());
 }
+
+namespace {
+
+// Progress steps of one phase: step i of count (from 1) gives the bar an increment when it
+// moves the phase's share, so that count items give min(count, steps) increments in all.
+bool progressStep(int done, int count, int steps)
+{
+    const qint64 share = std::min(count, steps);
+    return count > 0 && (qint64(done) * share / count) > (qint64(done - 1) * share / count);
+}
+
+} // namespace
 
 void firmwareUpgrade::updateBeamline()
 {
@@ -71,10 +107,12 @@ void firmwareUpgrade::updateBeamline()
     emit signalProgressBarUpdate(1);
 
     // The first pass reads pieces of at most a record line's usual length; only a piece that
-    // starts a line can name a sector, the rest of a longer line is counted but never read as
-    // an address.
+    // starts a line can name sectors (its type, byte count and address), the rest of a longer
+    // line is counted but never read as an address. Every sector that a record's data lands in
+    // is erased, each once, in the order first seen.
     QVector<quint8> sectors;
     int linesRead = 0;
+    int wholeLines = 0;
     bool atLineStart = true;
     char buffer[Upgrade::maxRecordLineChars + 1];
     while (!firmwareFile.atEnd()) {
@@ -85,9 +123,11 @@ void firmwareUpgrade::updateBeamline()
         ++linesRead;
         linesPerStep = std::max(1, linesRead / Upgrade::beamlineProgressSteps);
         if (atLineStart) {
-            const std::optional<quint8> sector = SRecord::sectorOf(piece);
-            if (sector && !sectors.contains(*sector))
-                sectors.append(*sector);
+            ++wholeLines;
+            for (const int sector : SRecord::sectorsOf(piece)) {
+                if (sector < Upgrade::flashSectors && !sectors.contains(quint8(sector)))
+                    sectors.append(quint8(sector));
+            }
         }
         atLineStart = piece.endsWith('\n');
     }
@@ -100,11 +140,16 @@ void firmwareUpgrade::updateBeamline()
         return;
     }
 
-    for (const quint8 sector : qAsConst(sectors)) {
+    // The bar takes one step for the reading, at most the rest of its room before the writing's
+    // steps for the erasing, and at most beamlineProgressSteps for the writing: it never wraps.
+    const int eraseSteps =
+            Upgrade::beamlineProgressTotal - 1 - Upgrade::beamlineProgressSteps;
+    for (int i = 0; i < sectors.size(); ++i) {
         pause(timing.erasePauseMs);
-        emit signalProgressBarUpdate(1);
+        if (progressStep(i + 1, int(sectors.size()), eraseSteps))
+            emit signalProgressBarUpdate(1);
         if (!beamlineExchange(&socket,
-                              Upgrade::eraseSectorCommand + QByteArray::number(sector) +
+                              Upgrade::eraseSectorCommand + QByteArray::number(sectors.at(i)) +
                                       Upgrade::carriageReturn)) {
             firmwareFile.close();
             return;
@@ -119,15 +164,23 @@ void firmwareUpgrade::updateBeamline()
         return;
     }
 
+    // The thread's own slack, lowered for the writing only.
+    const PrecisePause::TimerSlack slack;
     int linesSent = 0;
     while (!firmwareFile.atEnd()) {
-        pause(timing.linePauseMs);
+        // The pause counts from the reply before, so that reading the line and reporting take
+        // place within it: the instrument gets at least the pause between its answer and the
+        // next line, and little more.
         if (linesSent == 0)
             log(tr("Programming Device memory..."));
-        writeFlashBytes(&socket, firmwareFile.readLine());
-        if (++linesSent % linesPerStep == 0)
+        const QByteArray line = firmwareFile.readLine();
+        pausePrecisely(flashReplyAt, timing.linePauseMs);
+        writeFlashBytes(&socket, line);
+        ++linesSent;
+        if (linesSent <= wholeLines &&
+            progressStep(linesSent, wholeLines, Upgrade::beamlineProgressSteps))
             emit signalProgressBarUpdate(1);
-        if (!awaitFlashReply(&socket)) {
+        if (!awaitFlashReply(&socket, tr("line %1").arg(linesSent))) {
             firmwareFile.close();
             return;
         }

@@ -3,6 +3,7 @@
 #include "discovery/catalog.h"
 #include "installoutput.h"
 #include "netconfig/changenetworkconfiguration.h"
+#include "precisepause.h"
 #include "srecordimage.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
@@ -121,6 +123,12 @@ void firmwareUpgrade::fail()
     emit signalErrorDetected();
 }
 
+void firmwareUpgrade::failByTimeOut()
+{
+    timeOutEnded = true;
+    emit signalErrorDetected();
+}
+
 bool firmwareUpgrade::stopping() const
 {
     return quitting;
@@ -162,6 +170,13 @@ void firmwareUpgrade::pause(int ms) const
         QThread::msleep(ulong(std::min<qint64>(left, Upgrade::waitSliceMs)));
 }
 
+// Never shorter than ms on the monotonic clock, and as little longer as the host allows.
+void firmwareUpgrade::pausePrecisely(std::chrono::steady_clock::time_point from, int ms) const
+{
+    if (ms > 0)
+        PrecisePause::pauseUntil(from + std::chrono::milliseconds(ms));
+}
+
 // Also what has reached the host but not yet been read: a late answer to an earlier command.
 void firmwareUpgrade::discardPending(QTcpSocket *socket) const
 {
@@ -170,29 +185,70 @@ void firmwareUpgrade::discardPending(QTcpSocket *socket) const
         socket->readAll();
 }
 
+// A reply cut short by the time-out is no reply; one longer than any instrument's is returned
+// only as far as it was read.
 QString firmwareUpgrade::sendCommand(QTcpSocket *socket, const QString &command)
 {
+    const CommandReply reply = exchange(socket, command);
+    return reply.cutByTimeOut ? QString() : reply.text;
+}
+
+firmwareUpgrade::CommandReply
+firmwareUpgrade::exchange(QTcpSocket *socket, const QString &command, bool pastTimeOut)
+{
+    CommandReply reply;
     if (socket->state() != QAbstractSocket::ConnectedState)
-        return QString();
+        return reply;
     discardPending(socket);
     socket->write(command.toLatin1());
     socket->flush();
 
-    QString reply;
     // The update time-out bounds the whole exchange: an instrument that holds the connection
-    // without answering does not hold the worker past it.
-    for (int budget = timing.commandReplyWaits; budget > 0 && !isInterruptionRequested();
-         --budget) {
-        const bool arrived = waitForReadyRead(socket, timing.commandReplyWaitMs, true);
-        if (socket->bytesAvailable() > 0) {
-            reply += InstallOutput::textUpToNul(socket->readAll());
-            if (reply.contains(QLatin1String(Upgrade::carriageReturn)))
+    // without answering does not hold the worker past it. An answer the worker must read also
+    // after it (the restart's) gets one wait more from the moment it expired.
+    qint64 received = 0;
+    QElapsedTimer grace;
+    for (int budget = timing.commandReplyWaits; budget > 0; --budget) {
+        int waitMs = timing.commandReplyWaitMs;
+        if (isInterruptionRequested()) {
+            if (!pastTimeOut) {
+                reply.cutByTimeOut = true;
                 break;
+            }
+            if (!grace.isValid())
+                grace.start();
+            waitMs = int(timing.commandReplyWaitMs - grace.elapsed());
+            if (waitMs <= 0)
+                break;
+        }
+        const bool arrived = waitForReadyRead(socket, waitMs, !pastTimeOut);
+        if (socket->bytesAvailable() > 0) {
+            // Never more than a reply's bytes: a peer that sends without end does not fill the
+            // memory or the log.
+            const QByteArray bytes = socket->read(Upgrade::maxReplyBytes + 1 - received);
+            received += bytes.size();
+            reply.text += InstallOutput::textUpToNul(bytes);
+            if (received > Upgrade::maxReplyBytes) {
+                reply.tooLong = true;
+                return reply;
+            }
+            if (reply.text.contains(QLatin1String(Upgrade::carriageReturn)))
+                return reply;
         }
         if (!arrived && socket->state() != QAbstractSocket::ConnectedState)
             break;
     }
+    if (!pastTimeOut && isInterruptionRequested())
+        reply.cutByTimeOut = true;
     return reply;
+}
+
+void firmwareUpgrade::logProtocolError(const QString &what, const QString &text)
+{
+    log(tr("CRITICAL: protocol error: the answer to %1 is longer than %2 bytes: \"%3\"")
+                .arg(what)
+                .arg(Upgrade::maxReplyBytes)
+                .arg(InstallOutput::excerpt(text)));
 }
 
 void firmwareUpgrade::printBanner(const QString &address)
@@ -228,21 +284,104 @@ void firmwareUpgrade::run()
     if (!manualAddress.isEmpty()) {
         printBanner(manualAddress);
         deviceIp = manualAddress;
-        if (!refuseAddress())
+        if (!refuseAddress() && !refuseFileKind(true) && !refuseUpdateFile())
             updatePowerSupply(false);
     }
 }
 
+// Every file is read and checked before the device is connected to.
 void firmwareUpgrade::upgradeSelectedDevice()
 {
-    if (refuseAddress())
+    if (refuseAddress() || refuseFileKind(false))
         return;
     if (isSerialBridge(deviceCode))
         updateVarnox();
-    else if (isPowerSupplyRecovery(deviceCode))
-        updatePowerSupply(false);
-    else if (!refuseFirmwareFile())
+    else if (isPowerSupplyRecovery(deviceCode)) {
+        if (!refuseUpdateFile())
+            updatePowerSupply(false);
+    } else if (!refuseFirmwareFile())
         connectAndCheckVersion();
+}
+
+QString firmwareUpgrade::expectedFileSuffix(const QString &code, bool manualAddress)
+{
+    if (manualAddress || isPowerSupplyRecovery(code))
+        return QLatin1String(Upgrade::powerSupplyFileSuffix);
+    if (isSerialBridge(code))
+        return QLatin1String(Upgrade::driverFileSuffix);
+    switch (procedureFor(code)) {
+    case Procedure::Beamline:
+        return QLatin1String(Upgrade::beamlineFileSuffix);
+    case Procedure::Varnox:
+        return QLatin1String(Upgrade::driverFileSuffix);
+    case Procedure::PowerSupplyWithDcLink:
+    case Procedure::PowerSupply:
+        return QLatin1String(Upgrade::powerSupplyFileSuffix);
+    case Procedure::CurrentTransducer:
+    case Procedure::Unknown:
+        break;
+    }
+    return QString();
+}
+
+// A file chosen for another family (the selector keeps the last one) must never reach a device:
+// a driver's HEX file sent to a power supply's upload port is taken as an update.
+QString firmwareUpgrade::fileKindRefusal(const QString &code,
+                                         bool manualAddress,
+                                         const QString &path)
+{
+    const QString suffix = expectedFileSuffix(code, manualAddress);
+    if (suffix.isEmpty() || path.endsWith(suffix, Qt::CaseInsensitive))
+        return QString();
+    return tr("CRITICAL: the firmware file is not a %1 file, which this device takes: %2. "
+              "Nothing was sent to the device.")
+            .arg(suffix, path);
+}
+
+bool firmwareUpgrade::refuseFileKind(bool manual)
+{
+    const QString refusal = fileKindRefusal(deviceCode, manual, firmwarePath);
+    if (refusal.isEmpty())
+        return false;
+    log(refusal);
+    fail();
+    return true;
+}
+
+// An empty update file would only make the instrument wait for an installation.
+bool firmwareUpgrade::refuseUpdateFile()
+{
+    QFile file(firmwarePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        log(tr("CRITICAL: error in file opening, ") + file.errorString());
+        fail();
+        return true;
+    }
+    char byte = 0;
+    if (file.read(&byte, 1) == 1)
+        return false;
+    log(tr("CRITICAL: the firmware file is empty, nothing was sent to the device."));
+    fail();
+    return true;
+}
+
+// The checks the driver's sequence makes before it touches the bridge, made here before the
+// version check connects to it.
+bool firmwareUpgrade::refuseDriverFile()
+{
+    if (!firmwarePath.contains(QLatin1String(Upgrade::communicationDspName)) &&
+        !firmwarePath.contains(QLatin1String(Upgrade::controlDspName))) {
+        log(tr("ERROR: wrong Firmware!"));
+        fail();
+        return true;
+    }
+    const QString fileProblem = SendFirmware::checkFirmwareFile(firmwarePath);
+    if (fileProblem.isEmpty())
+        return false;
+    log(fileProblem);
+    log(tr("Nothing was sent to the driver."));
+    fail();
+    return true;
 }
 
 // The address is a text from the network or typed by the user: only a plain IPv4 address is
@@ -260,8 +399,18 @@ bool firmwareUpgrade::refuseAddress()
 // erase a sector.
 bool firmwareUpgrade::refuseFirmwareFile()
 {
-    if (procedureFor(deviceCode) != Procedure::Beamline)
+    switch (procedureFor(deviceCode)) {
+    case Procedure::Beamline:
+        break;
+    case Procedure::PowerSupplyWithDcLink:
+    case Procedure::PowerSupply:
+        return refuseUpdateFile();
+    case Procedure::Varnox:
+        return refuseDriverFile();
+    case Procedure::CurrentTransducer:
+    case Procedure::Unknown:
         return false;
+    }
     QFile image(firmwarePath);
     if (!image.open(QIODevice::ReadOnly)) {
         log(tr("CRITICAL: error in file opening, ") + image.errorString());
@@ -310,7 +459,7 @@ void firmwareUpgrade::connectAndCheckVersion()
         return;
     }
 
-    const QString reply = sendCommand(&socket, command);
+    const CommandReply reply = exchange(&socket, command);
 
     socket.close();
     if (socket.state() != QAbstractSocket::UnconnectedState)
@@ -318,13 +467,23 @@ void firmwareUpgrade::connectAndCheckVersion()
     else
         log(tr("Socket closed, continue..."));
 
-    if (!reply.isEmpty() && !reply.contains(QLatin1String(Upgrade::refusal))) {
-        log(tr("Device name: ") + reply);
+    if (reply.tooLong) {
+        logProtocolError(command.trimmed(), reply.text);
+        fail();
+        return;
+    }
+    // A reply the time-out cut short is no reply, however many bytes of it came.
+    if (!reply.cutByTimeOut && !reply.text.isEmpty() &&
+        !reply.text.contains(QLatin1String(Upgrade::refusal))) {
+        log(tr("Device name: ") + reply.text);
         updateByFamily();
         return;
     }
     log(tr("No response from device"));
-    fail();
+    if (reply.cutByTimeOut)
+        failByTimeOut();
+    else
+        fail();
 }
 
 void firmwareUpgrade::updateByFamily()
@@ -370,6 +529,11 @@ static void registerSocketTypesOnce()
 bool firmwareUpgrade::updateTimeExpired() const
 {
     return updateTimeOver;
+}
+
+bool firmwareUpgrade::endedByTimeOut() const
+{
+    return timeOutEnded;
 }
 
 void firmwareUpgrade::expireUpdateTime()

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 
 QT_BEGIN_NAMESPACE
 class QTcpSocket;
@@ -73,6 +74,16 @@ public:
     // Whether the update time-out expired while this worker ran; it stays true after the end,
     // when the thread's own interruption request is gone.
     bool updateTimeExpired() const;
+    // Whether the time-out ended a procedure: it failed because the wait the time-out cut
+    // short, or the step it stopped, was its own. A procedure that does not watch the timer
+    // (the beamline's, the driver's) fails for its own reasons, also after the time-out.
+    bool endedByTimeOut() const;
+
+    // The kind of file a device's procedure sends (".updt", ".flash", ".hex"), by its code or,
+    // for the manual address, as a power supply; empty where no procedure sends a file.
+    static QString expectedFileSuffix(const QString &code, bool manualAddress);
+    // The CRITICAL line that refuses a file of another kind, or nothing when it fits.
+    static QString fileKindRefusal(const QString &code, bool manualAddress, const QString &path);
     // Called by the update timer: records the expiry and requests the interruption.
     void expireUpdateTime();
 
@@ -114,11 +125,32 @@ private:
     // were changed, both processors back to normal mode; then the run ends as failed.
     void stopBeforeErase(const QString &address, bool pinsChanged);
 
+    // One command's reply, bounded: what came, and why the wait ended early.
+    struct CommandReply
+    {
+        QString text;
+        bool tooLong = false;      // more than a reply's bytes came: a protocol error
+        bool cutByTimeOut = false; // the update time-out ended the wait before a line end
+    };
+    // With pastTimeOut, the time-out does not cut the wait short, but leaves it one more wait.
+    CommandReply exchange(QTcpSocket *socket, const QString &command, bool pastTimeOut = false);
+    void logProtocolError(const QString &what, const QString &text);
+
     void log(const QString &message);
     void fail();
+    // The failure the update time-out caused.
+    void failByTimeOut();
+    // The power supply's time-out lines and failure.
+    void endOnTimeOut();
     void printBanner(const QString &address);
     // Refuses a firmware file that the device's procedure must not send; true when it did.
     bool refuseFirmwareFile();
+    // Refuses a file of another kind than the procedure's; true when it did.
+    bool refuseFileKind(bool manual);
+    // Refuses an update file that cannot be read or is empty; true when it did.
+    bool refuseUpdateFile();
+    // The driver's own file check, before the version check touches the bridge.
+    bool refuseDriverFile();
     bool refuseAddress();
     // Connects only to a plain dotted IPv4 address: a device's address is a text from the
     // network or from the user, and must never become a host-name lookup.
@@ -129,11 +161,15 @@ private:
     bool waitForReadyRead(QTcpSocket *socket, int ms, bool untilTimeOut = false) const;
     bool waitForConnected(QTcpSocket *socket, int ms) const;
     void pause(int ms) const;
+    // A pause that lasts at least ms from the given moment, and as little more as the host
+    // allows.
+    void pausePrecisely(std::chrono::steady_clock::time_point from, int ms) const;
     void discardPending(QTcpSocket *socket) const;
     bool sendUploadBatch(QTcpSocket *socket, const QByteArray &batch);
     QString beamlineReply(QTcpSocket *socket);
     void writeFlashBytes(QTcpSocket *socket, const QByteArray &bytes);
-    bool awaitFlashReply(QTcpSocket *socket);
+    // False (reported) when no reply came or the instrument refused what it names.
+    bool awaitFlashReply(QTcpSocket *socket, const QString &what);
     bool beamlineExchange(QTcpSocket *socket, const QByteArray &bytes);
 
     QString firmwarePath;
@@ -147,10 +183,13 @@ private:
     std::atomic<bool> stepError{false};
     int dspTarget = 0;
     int linesPerStep = 0;
+    // When the last beamline reply was complete: the pause before the next line counts from it.
+    std::chrono::steady_clock::time_point flashReplyAt;
 
     Timing timing;
     std::atomic<bool> quitting{false};
     std::atomic<bool> updateTimeOver{false};
+    std::atomic<bool> timeOutEnded{false};
 };
 
 // Starts a worker whose signals are connected, with its single-shot update timer owned by

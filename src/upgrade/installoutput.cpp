@@ -41,4 +41,14 @@ QString withoutProgressLines(const QString &text)
     return QString(text).remove(progressLine());
 }
 
+QString excerpt(const QString &text)
+{
+    QString shown = text.left(Upgrade::excerptChars);
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('.');
+    }
+    return text.size() > Upgrade::excerptChars ? shown + QStringLiteral("...") : shown;
+}
+
 } // namespace InstallOutput

@@ -19,4 +19,7 @@ std::optional<int> reportedProgress(const QString &text);
 // The text with every progress line removed, as it goes to the log.
 QString withoutProgressLines(const QString &text);
 
+// The first characters of a text too long for the log, control characters shown as dots.
+QString excerpt(const QString &text);
+
 } // namespace InstallOutput

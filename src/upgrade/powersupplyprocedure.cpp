@@ -6,14 +6,17 @@
 #include "installoutput.h"
 #include "upgradeprotocol.h"
 
+#include <QRegularExpression>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
 
-// Reads a number from a reply field; a field that is missing or empty is no number.
+// Reads a number from a reply field; a field that is missing or empty, or a value that is not
+// finite ("nan", "inf"), is no number: no comparison with a limit can be trusted with it.
 std::optional<double> readNumber(const QStringList &fields, int index)
 {
     if (index >= fields.size())
@@ -21,7 +24,22 @@ std::optional<double> readNumber(const QStringList &fields, int index)
     bool ok = false;
     const double value =
             QString(fields.at(index)).remove(QLatin1String(Upgrade::lineEnd)).toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+// The status word of a reply that is one status line and nothing else.
+std::optional<uint> statusWordOf(const QString &reply)
+{
+    static const QRegularExpression pattern{QLatin1String(Upgrade::statusReplyPattern)};
+    if (!pattern.match(reply).hasMatch())
+        return std::nullopt;
+    QString digits = reply;
+    digits.remove(QLatin1String(Upgrade::statusReplyPrefix))
+            .remove(QLatin1String(Upgrade::lineEnd))
+            .remove(QLatin1String(Upgrade::carriageReturn));
+    bool ok = false;
+    const uint word = digits.toUInt(&ok, 16);
+    return ok ? std::optional<uint>(word) : std::nullopt;
 }
 
 QString fieldText(const QStringList &fields, int index)
@@ -37,26 +55,61 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     connectTo(commandSocket, deviceIp, Upgrade::commandPort);
     waitForConnected(&commandSocket, timing.connectWaitMs);
 
-    QString status = sendCommand(&commandSocket, QLatin1String(Upgrade::statusCommand));
-    status.remove(QLatin1String(Upgrade::statusReplyPrefix))
-            .remove(QLatin1String(Upgrade::lineEnd));
-    bool statusRead = false;
-    const uint statusWord = status.toUInt(&statusRead, 16);
-    if (statusRead && (statusWord & Upgrade::outputOnBit)) {
-        log(tr("CRITICAL: module is in ON mode! PLEASE PUT IT IN OFF BEFORE TO PERFORM A FIRMWARE "
-               "UPDATE"));
+    const CommandReply status = exchange(&commandSocket, QLatin1String(Upgrade::statusCommand));
+    if (status.cutByTimeOut) {
+        commandSocket.close();
+        endOnTimeOut();
+        return;
+    }
+    if (status.tooLong) {
+        logProtocolError(QStringLiteral("MST"), status.text);
         commandSocket.close();
         fail();
         return;
     }
+    // No answer at all is the status of a supply without its command channel (recovery mode);
+    // an answer that came is taken only as one status word, whose output bit must be clear.
+    if (!status.text.isEmpty()) {
+        const std::optional<uint> statusWord = statusWordOf(status.text);
+        if (!statusWord) {
+            log(tr("CRITICAL: the module status cannot be read (\"%1\"): the output may be on. "
+                   "Nothing was sent to the device.")
+                        .arg(InstallOutput::excerpt(status.text)));
+            commandSocket.close();
+            fail();
+            return;
+        }
+        if (*statusWord & Upgrade::outputOnBit) {
+            log(tr("CRITICAL: module is in ON mode! PLEASE PUT IT IN OFF BEFORE TO PERFORM A "
+                   "FIRMWARE UPDATE"));
+            commandSocket.close();
+            fail();
+            return;
+        }
+    }
 
     if (checkDcLink) {
-        const QStringList voltageFields =
-                sendCommand(&commandSocket, QLatin1String(Upgrade::dcLinkCommand))
-                        .split(QLatin1Char(':'));
-        const QStringList limitFields =
-                sendCommand(&commandSocket, QLatin1String(Upgrade::dcLinkLimitCommand))
-                        .split(QLatin1Char(':'));
+        const CommandReply voltageReply =
+                exchange(&commandSocket, QLatin1String(Upgrade::dcLinkCommand));
+        const CommandReply limitReply =
+                voltageReply.cutByTimeOut || voltageReply.tooLong
+                        ? CommandReply()
+                        : exchange(&commandSocket, QLatin1String(Upgrade::dcLinkLimitCommand));
+        if (voltageReply.cutByTimeOut || limitReply.cutByTimeOut) {
+            commandSocket.close();
+            endOnTimeOut();
+            return;
+        }
+        if (voltageReply.tooLong || limitReply.tooLong) {
+            logProtocolError(voltageReply.tooLong ? QStringLiteral("MRP")
+                                                  : QStringLiteral("MRG:83"),
+                             voltageReply.tooLong ? voltageReply.text : limitReply.text);
+            commandSocket.close();
+            fail();
+            return;
+        }
+        const QStringList voltageFields = voltageReply.text.split(QLatin1Char(':'));
+        const QStringList limitFields = limitReply.text.split(QLatin1Char(':'));
         const std::optional<double> voltage = readNumber(voltageFields, Upgrade::dcLinkField);
         const std::optional<double> limit = readNumber(limitFields, Upgrade::dcLinkLimitField);
         if (!voltage || !limit) {
@@ -77,6 +130,12 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     }
 
     commandSocket.close();
+    // Once the time-out has asked the worker to stop, no connection is opened and nothing is
+    // sent: a reply that came late must not start an upload the time-out ends at once.
+    if (isInterruptionRequested() || stopping()) {
+        endOnTimeOut();
+        return;
+    }
     log(tr("\nFIRMWARE UPDATE..."));
     log(tr("Selected Firmware File:"));
     log(firmwarePath);
@@ -101,6 +160,11 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     emit signalProgressBarUpdate(1);
     log(tr("\nCreate socket to update firmware..."));
 
+    if (isInterruptionRequested() || stopping()) {
+        firmwareFile.close();
+        endOnTimeOut();
+        return;
+    }
     QTcpSocket uploadSocket;
     connectTo(uploadSocket, deviceIp, Upgrade::uploadPort);
     if (!waitForConnected(&uploadSocket, timing.connectWaitMs)) {
@@ -125,7 +189,10 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     batch.reserve(Upgrade::uploadBatchPieces * Upgrade::uploadPieceBytes);
     int batchPieces = 0;
     for (;;) {
+        // Nothing more is written once the time-out has asked the worker to stop.
         interrupted = isInterruptionRequested() || stopping();
+        if (interrupted)
+            break;
         // Each piece is read straight into the batch.
         const int start = batch.size();
         batch.resize(start + Upgrade::uploadPieceBytes);
@@ -134,8 +201,7 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
         if (length > 0)
             ++batchPieces;
         const bool lastPiece = length < Upgrade::uploadPieceBytes || firmwareFile.atEnd();
-        if (!batch.isEmpty() &&
-            (batchPieces == Upgrade::uploadBatchPieces || interrupted || lastPiece)) {
+        if (!batch.isEmpty() && (batchPieces == Upgrade::uploadBatchPieces || lastPiece)) {
             if (!sendUploadBatch(&uploadSocket, batch)) {
                 firmwareFile.close();
                 log(tr("CRITICAL: Packet transmitted with erros"));
@@ -152,7 +218,7 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
             batch.resize(0); // keeps the reserved room
             batchPieces = 0;
         }
-        if (interrupted || lastPiece)
+        if (lastPiece)
             break;
     }
 
@@ -164,16 +230,59 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     QString finalRead;
     if (!interrupted) {
         int progressTarget = Upgrade::installationProgressTarget;
+        // The output is taken by lines, so that what a read holds does not depend on how the
+        // network cut it: a line waits for its LF, or for a wait without new data.
+        QString pending;
+        qint64 outputBytes = 0;
         for (;;) {
             const bool passInterrupted = isInterruptionRequested() || stopping();
             QString text;
-            if (waitForReadyRead(&uploadSocket, timing.installationWaitMs)) {
-                text = InstallOutput::textUpToNul(uploadSocket.readAll());
-                if (text.contains(QLatin1String(Upgrade::finalAnswerMarker))) {
-                    timedOut = passInterrupted;
-                    finalRead = text;
-                    break;
+            const bool arrived = waitForReadyRead(&uploadSocket, timing.installationWaitMs);
+            if (arrived || uploadSocket.bytesAvailable() > 0) {
+                const QByteArray bytes =
+                        uploadSocket.read(Upgrade::maxInstallOutputBytes + 1 - outputBytes);
+                outputBytes += bytes.size();
+                pending += InstallOutput::textUpToNul(bytes);
+                const int lineEnd = pending.lastIndexOf(QLatin1Char('\n'));
+                if (lineEnd >= 0) {
+                    text = pending.left(lineEnd + 1);
+                    pending.remove(0, lineEnd + 1);
                 }
+                if (outputBytes > Upgrade::maxInstallOutputBytes ||
+                    pending.size() > Upgrade::maxInstallLineBytes) {
+                    log(outputBytes > Upgrade::maxInstallOutputBytes
+                                ? tr("CRITICAL: protocol error: the installation output is longer "
+                                     "than %1 bytes")
+                                          .arg(Upgrade::maxInstallOutputBytes)
+                                : tr("CRITICAL: protocol error: a line of the installation output "
+                                     "is longer than %1 bytes: \"%2\"")
+                                          .arg(Upgrade::maxInstallLineBytes)
+                                          .arg(InstallOutput::excerpt(pending)));
+                    uploadSocket.close();
+                    fail();
+                    return;
+                }
+            }
+            // A line without its LF counts as it stands once no more of it comes, or once it
+            // already holds the success answer.
+            if (!pending.isEmpty() &&
+                (!arrived || uploadSocket.state() != QAbstractSocket::ConnectedState ||
+                 pending.contains(QLatin1String(Upgrade::successAnswer)))) {
+                text += pending;
+                pending.clear();
+            }
+            const int marker = text.indexOf(QLatin1String(Upgrade::finalAnswerMarker));
+            if (marker >= 0) {
+                const int lineStart = text.lastIndexOf(QLatin1Char('\n'), marker) + 1;
+                // Text that came with the answer is shown; its progress lines are over.
+                const QString before = InstallOutput::withoutProgressLines(text.left(lineStart));
+                if (!before.isEmpty())
+                    log(before);
+                const int lineEnd = text.indexOf(QLatin1Char('\n'), marker);
+                finalRead = lineEnd < 0 ? text.mid(lineStart)
+                                        : text.mid(lineStart, lineEnd + 1 - lineStart);
+                timedOut = passInterrupted;
+                break;
             }
             const QAbstractSocket::SocketError error = uploadSocket.error();
             if (error != QAbstractSocket::SocketTimeoutError &&
@@ -202,7 +311,7 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     if (timedOut) {
         log(tr("CRITICAL: update error: Timeout Error!"));
         log(tr("\nERROR: Unexpected Error"));
-        fail();
+        failByTimeOut();
         return;
     }
     if (!finalRead.contains(QLatin1String(Upgrade::successAnswer))) {
@@ -216,14 +325,25 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     log(tr("Firmware Updated!"));
     emit signalProgressBarUpdate(100);
 
+    // The installation is over: the restart's answer is read also when the time-out expired
+    // during the last pass.
     connectTo(commandSocket, deviceIp, Upgrade::commandPort);
     waitForConnected(&commandSocket, timing.connectWaitMs);
-    const QString rebootReply = sendCommand(&commandSocket, QLatin1String(Upgrade::rebootCommand));
+    const CommandReply rebootReply =
+            exchange(&commandSocket, QLatin1String(Upgrade::rebootCommand), true);
     log(tr("\nFIRMWARE SUCCESSFULLY UPDATED!"));
     commandSocket.close();
-    if (!rebootReply.contains(QLatin1String(Upgrade::acknowledgement)))
+    if (!rebootReply.text.contains(QLatin1String(Upgrade::acknowledgement)))
         log(tr("\nWARNING: CANNOT REBOOT! PLEASE REBOOT MANUALLY"));
     emit signalProcedureCompleted();
+}
+
+// The time-out ended the procedure before the upload, or during it.
+void firmwareUpgrade::endOnTimeOut()
+{
+    log(tr("CRITICAL: update error: Timeout Error!"));
+    log(tr("\nERROR: Unexpected Error"));
+    failByTimeOut();
 }
 
 // The pieces go to the socket a batch at a time: a wake-up of the socket for every 16 KiB would

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace {
 
 // Address digits of the data records S1, S2 and S3, from character 4 on.
@@ -89,6 +91,11 @@ QString recordProblem(const QByteArray &line)
         return QCoreApplication::translate("SRecord", "record too short for its address");
     if ((sum & 0xFF) != 0xFF)
         return QCoreApplication::translate("SRecord", "checksum error");
+    const QVector<int> sectors = SRecord::sectorsOf(line);
+    if (!sectors.isEmpty() && sectors.last() >= Upgrade::flashSectors)
+        return QCoreApplication::translate("SRecord",
+                                           "data beyond the flash's %1 sectors of 64 KiB")
+                .arg(Upgrade::flashSectors);
     return QString();
 }
 
@@ -108,8 +115,10 @@ std::optional<Problem> checkImage(QIODevice &image)
     while (!image.atEnd()) {
         const QByteArray line = withoutLineEnd(image.readLine());
         ++number;
+        if (line.isEmpty() && image.atEnd())
+            break;
         if (!isRecordLine(line))
-            continue;
+            return Problem{number, QCoreApplication::translate("SRecord", "not an S-record")};
         const QString problem = recordProblem(line);
         if (!problem.isEmpty())
             return Problem{number, problem};
@@ -134,6 +143,28 @@ std::optional<quint8> sectorOf(const QByteArray &line)
     if (!ok)
         return std::nullopt;
     return quint8(address >> Upgrade::sectorShift);
+}
+
+QVector<int> sectorsOf(const QByteArray &line)
+{
+    QVector<int> sectors;
+    if (!isRecordLine(line))
+        return sectors;
+    const int digits = dataAddressDigits(line.at(1));
+    if (digits == 0 || line.size() < 4 + digits)
+        return sectors;
+    bool countOk = false;
+    bool addressOk = false;
+    const int count = line.mid(2, 2).toInt(&countOk, 16);
+    const quint64 address = line.mid(4, digits).toULongLong(&addressOk, 16);
+    if (!countOk || !addressOk)
+        return sectors;
+    const int dataBytes = std::max(count - digits / 2 - 1, 1);
+    const quint64 first = address >> Upgrade::sectorShift;
+    const quint64 last = (address + quint64(dataBytes) - 1) >> Upgrade::sectorShift;
+    for (quint64 sector = first; sector <= last; ++sector)
+        sectors.append(int(sector));
+    return sectors;
 }
 
 } // namespace SRecord

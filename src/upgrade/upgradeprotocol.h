@@ -23,11 +23,24 @@ inline constexpr char dcLinkLimitCommand[] = "MRG:83\r\n";
 inline constexpr char rebootCommand[] = "MREBOOT\r\n";
 inline constexpr char acknowledgement[] = "#AK\r\n";
 inline constexpr char refusal[] = "NAK";
+// The maker's refusal word; a flash command or image line answered with it was not taken.
+inline constexpr char flashRefusal[] = "#NAK";
 inline constexpr char eraseSectorCommand[] = "EPCSER:";
 inline constexpr char flashWriteCommand[] = "EPCSWR\r";
 inline constexpr char flashEndCommand[] = "E\r\n";
 inline constexpr char lineEnd[] = "\r\n";
 inline constexpr char carriageReturn[] = "\r";
+
+// A status reply: the word in one to eight hexadecimal digits, and the line end.
+inline constexpr char statusReplyPattern[] = "^#MST:[0-9A-Fa-f]{1,8}\\r\\n?\\z";
+
+// A reply, or a line of installation output, longer than this is no answer of an instrument:
+// the step ends as a failure. The log shows at most the first excerptChars of it.
+inline constexpr int maxReplyBytes = 4096;
+inline constexpr int maxInstallLineBytes = 4096;
+// All the installation output of one upload; an instrument prints a few KiB.
+inline constexpr int maxInstallOutputBytes = 1024 * 1024;
+inline constexpr int excerptChars = 64;
 
 // Fields of the DC link replies, counted from 0 between the ":" separators.
 inline constexpr int dcLinkField = 1;
@@ -53,6 +66,11 @@ inline constexpr int uploadBatchPieces = 64;
 inline constexpr int sectorShift = 16;
 inline constexpr int maxRecordLineChars = 99;
 inline constexpr int beamlineProgressSteps = 70;
+// Steps of the whole beamline procedure before its final 100: the reading, the erasing, the
+// writing; more would wrap the bar.
+inline constexpr int beamlineProgressTotal = 100;
+// Sector numbers go out as one byte: an image must not reach past the 256th sector.
+inline constexpr int flashSectors = 256;
 
 // Fixed waits, in milliseconds (the tcp settings are the scan's, not these).
 inline constexpr int connectWaitMs = 500;
@@ -66,6 +84,9 @@ inline constexpr int beamlineReplyWaitMs = 10000;
 inline constexpr int beamlineReplyWaits = 3;
 inline constexpr int erasePauseMs = 200;
 inline constexpr int linePauseMs = 1;
+// A precise pause sleeps until this long before its end and spins the rest: a sleep wakes late
+// by the system's latency.
+inline constexpr int pauseSpinUs = 200;
 
 // The driver: a processor is chosen by the firmware path, and the bridge is left alone for about
 // ten seconds after each change.
@@ -77,6 +98,11 @@ inline constexpr int bridgeSettleSteps = 10;
 inline constexpr int bridgeSettleStepMs = 1000;
 inline constexpr int bridgeSettleEventsMs = 100;
 inline constexpr int finalProgrammingProgress = 70;
+
+// The firmware file kinds, by their suffix, compared without case.
+inline constexpr char powerSupplyFileSuffix[] = ".updt";
+inline constexpr char beamlineFileSuffix[] = ".flash";
+inline constexpr char driverFileSuffix[] = ".hex";
 
 // Long socket waits are cut into slices of this length, so that a request to stop is noticed.
 inline constexpr int waitSliceMs = 100;

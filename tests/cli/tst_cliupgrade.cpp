@@ -111,6 +111,9 @@ private slots:
     void scanFindsNothing();
     void fileRefused_data();
     void fileRefused();
+    void fileOfAnotherKindRefused_data();
+    void fileOfAnotherKindRefused();
+    void beamlineFailureAfterTheTimeOut();
     void severalInstruments_data();
     void severalInstruments();
     void refusedBeforeAnythingStarts_data();
@@ -502,6 +505,77 @@ QStringList outcomesOf(const UpgradeOutput &output)
 }
 
 } // namespace
+
+void tst_CliUpgrade::fileOfAnotherKindRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("a driver's HEX file for a power supply")
+            << "Varnox_Communication_DSP_2.05.hex" << QStringList{"--code", "1100"} << ".updt";
+    QTest::newRow("a flash image for the manual address")
+            << "image.flash" << QStringList{"--manual"} << ".updt";
+    QTest::newRow("an update file for a beamline instrument")
+            << "ps.updt" << QStringList{"--code", "2100"} << ".flash";
+    QTest::newRow("an update file for a driver")
+            << "Varnox_Control_DSP.updt" << QStringList{"--code", "4200"} << ".hex";
+}
+
+// Refused before any instrument is touched, with the kind the procedure takes.
+void tst_CliUpgrade::fileOfAnotherKindRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, kind);
+
+    QVERIFY(QDir(m_dir.path()).mkpath("other kinds"));
+    const QString path = m_dir.filePath("other kinds/" + name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write("some firmware"), qint64(13));
+    file.close();
+    FakeInstrument instrument(powerSupply());
+    QStringList target = arguments;
+    if (target.first() == QLatin1String("--manual"))
+        target << instrument.address();
+    else
+        target = QStringList{"--ip", instrument.address()} + arguments;
+    QCOMPARE(run(QStringList{"--file", path} + target), 1);
+    QCOMPARE(m_out, QString());
+    QCOMPARE(m_err,
+             "lumetra-cli upgrade: CRITICAL: the firmware file is not a " + kind +
+                     " file, which this device takes: " + path +
+                     ". Nothing was sent to the device.\n");
+    QCOMPARE(instrument.commandConnections(), 0);
+    QCOMPARE(instrument.uploadConnections(), 0);
+}
+
+void tst_CliUpgrade::beamlineFailureAfterTheTimeOut()
+{
+    // The beamline procedure does not watch the timer: it fails for its own reason (the first
+    // line is never answered) after the time-out has passed, and that is a failure, not a
+    // time-out.
+    FakeInstrument::Script script;
+    script.replies = {{"VER", "#VER:SIRELON:1.2\r\n"}};
+    script.silentAfterLines = 0;
+    FakeInstrument instrument(script);
+    firmwareUpgrade::Timing timing = quickTiming();
+    timing.beamlineReplyWaitMs = 500;
+    QCOMPARE(run({"--file", m_flashFile, "--ip", instrument.address(), "--code", "2100",
+                  "--timeout", "300"},
+                 false,
+                 timing),
+             1);
+    const UpgradeOutput output = readUpgradeOutput(m_out);
+    QVERIFY2(output.wellFormed, qPrintable(m_out));
+    QCOMPARE(outcomesOf(output), QStringList{"failed"});
+    QCOMPARE(output.logOf(instrument.address()).last(),
+             QStringLiteral("ERROR: No response from the device!"));
+    QCOMPARE(m_err,
+             "lumetra-cli upgrade: the upgrade of " + instrument.address() +
+                     " failed; the log says why\n");
+}
 
 int tst_CliUpgrade::runInterruptible(const QStringList &arguments, InterruptNotifier *notifier)
 {

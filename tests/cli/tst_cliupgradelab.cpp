@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 namespace {
 
 // A run at the device's own pace: two bridge dialogues, two ten-second waits, the bootloader,
@@ -69,6 +71,8 @@ private slots:
     void upgrade_data();
     void upgrade();
     void timeOutEndsTheUpgrade();
+    void hostilePeers_data();
+    void hostilePeers();
     void driverAtTheDevicePace();
 
 private:
@@ -233,8 +237,8 @@ void tst_CliUpgradeLab::upgrade()
 
 void tst_CliUpgradeLab::timeOutEndsTheUpgrade()
 {
-    // The instrument never answers the status query; the option's time-out ends that wait, the
-    // upload stops after the piece in flight and the procedure reports the time-out.
+    // The instrument never answers the status query; the option's time-out ends that wait, and
+    // the procedure reports the time-out without opening the upload port.
     const QByteArray settings = readFile(settingsFile(m_config->path()));
     const CliRun run = runCli({"upgrade", "--file", m_psFile, "--ip", "192.168.0.14", "--code",
                                "1100", "--timeout", "1500"},
@@ -245,17 +249,98 @@ void tst_CliUpgradeLab::timeOutEndsTheUpgrade()
     const QStringList output = printed.logOf("192.168.0.14");
     QCOMPARE(printed.rows.size(), 1);
     QCOMPARE(printed.rows.first().outcome, "timed out");
-    QVERIFY2(containsInOrder(output, {"Fiwmware uploaded!", "Update Socket Closed!",
-                                      "CRITICAL: update error: Timeout Error!"}),
+    QVERIFY2(containsInOrder(output, {"CRITICAL: update error: Timeout Error!",
+                                      "ERROR: Unexpected Error"}),
              run.out.constData());
+    QVERIFY2(!output.contains("Fiwmware uploaded!"), run.out.constData());
     QCOMPARE(run.errLines().size(), 1);
 
-    const QJsonArray uploads = LabControl::firmware("192.168.0.14").value("uploads").toArray();
-    QCOMPARE(uploads.size(), 1);
-    QVERIFY(uploads.at(0).toObject().value("bytes").toInt() < m_psContent.size());
+    const QJsonObject record = LabControl::firmware("192.168.0.14");
+    QCOMPARE(record.value("commands").toArray(), QJsonArray({"VER", "MST"}));
+    QCOMPARE(record.value("uploadConnections").toInt(), 0);
+    QCOMPARE(record.value("uploads").toArray().size(), 0);
     // The setting stays 120000: the option was for this run only.
     QCOMPARE(readFile(settingsFile(m_config->path())), settings);
     QVERIFY(settings.contains("timeout=120000"));
+}
+
+void tst_CliUpgradeLab::hostilePeers_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("line"); // the start of a log line
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("flashLines");
+
+    QTest::newRow("a version reply without end")
+            << "192.168.0.15" << "1100" << QStringList() << "failed"
+            << "CRITICAL: protocol error: the answer to VER is longer than 4096 bytes: "
+               "\"#VER:1100:1.00#VER:"
+            << QStringList{"VER"} << 0;
+    QTest::newRow("installation output without end")
+            << "192.168.0.16" << "1100" << QStringList() << "failed"
+            << "CRITICAL: protocol error: a line of the installation output is longer than 4096 "
+               "bytes: \"$:9$:9"
+            << QStringList{"VER", "MST"} << 0;
+    QTest::newRow("the final answer cut in two")
+            << "192.168.0.17" << "1100" << QStringList() << "completed"
+            << "FIRMWARE SUCCESSFULLY UPDATED!" << QStringList{"VER", "MST", "MREBOOT"} << 0;
+    QTest::newRow("a beamline version trickling past the time-out")
+            << "192.168.0.21" << "2100" << QStringList{"--timeout", "2000"} << "timed out"
+            << "No response from device" << QStringList{"VER"} << 0;
+    // Nothing is written after the refused line, and "E" is never sent.
+    QTest::newRow("a beamline line refused")
+            << "192.168.0.22" << "2100" << QStringList() << "failed"
+            << "ERROR: the device refused line 2: \"#NAK\""
+            << QStringList{"VER", "EPCSER:0", "EPCSER:1", "EPCSWR"} << 2;
+}
+
+// Instruments of the simulator that send without end, cut an answer in two, trickle or refuse
+// an image line: each run ends by itself with its outcome, the program's memory stays small, and
+// nothing is written past what the instrument refused.
+void tst_CliUpgradeLab::hostilePeers()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, code);
+    QFETCH(QStringList, options);
+    QFETCH(QString, outcome);
+    QFETCH(QString, line);
+    QFETCH(QStringList, commands);
+    QFETCH(int, flashLines);
+
+    const QString file = code == QLatin1String("2100") ? m_flashFile : m_psFile;
+    QElapsedTimer clock;
+    clock.start();
+    const CliRun run =
+            runCli(QStringList{"upgrade", "--file", file, "--ip", address, "--code", code} +
+                           options,
+                   m_config->path());
+    QVERIFY(run.finished);
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(run.exitCode, outcome == QLatin1String("completed") ? 0 : 1);
+    const UpgradeOutput printed = readUpgradeOutput(run.outText());
+    QVERIFY2(printed.wellFormed, run.out.left(4000).constData());
+    QCOMPARE(printed.rows.size(), 1);
+    QCOMPARE(printed.rows.first().outcome, outcome);
+    const QStringList output = printed.logOf(address);
+    QVERIFY2(std::any_of(output.cbegin(),
+                         output.cend(),
+                         [&line](const QString &logged) { return logged.startsWith(line); }),
+             run.out.left(4000).constData());
+    // A log of a few lines, none of them long.
+    QVERIFY2(run.out.size() < 16 * 1024, qPrintable(QString::number(run.out.size())));
+
+    const QJsonObject record = LabControl::firmware(address);
+    QCOMPARE(texts(record.value("commands").toArray()), commands);
+    QCOMPARE(record.value("flashLines").toInt(), flashLines);
+    // Erased only when the image's writing was to follow.
+    QCOMPARE(record.value("erased").toArray().isEmpty(), flashLines == 0);
+    // The largest program this test has run, this one included, stayed small.
+    rusage usage{};
+    QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    QVERIFY2(usage.ru_maxrss < 100 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
 }
 
 // The driver's Control DSP through the program as a user runs it, with every pause of the

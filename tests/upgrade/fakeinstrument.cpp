@@ -1,5 +1,6 @@
 #include "fakeinstrument.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -7,11 +8,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint16 commandPort = 10001;
 constexpr quint16 uploadPort = 13192;
 constexpr int splitPauseMs = 50;
+constexpr int floodBlockBytes = 64 * 1024;
 
 } // namespace
 
@@ -87,9 +91,22 @@ public:
                         QMutexLocker locker(&mutex);
                         flash += line;
                         lines = ++flashLines;
+                        if (lastAnswer.isValid()) {
+                            const qint64 gap = lastAnswer.nsecsElapsed();
+                            shortestLineGap = shortestLineGap < 0 ? gap
+                                                                  : std::min(shortestLineGap, gap);
+                        }
                     }
-                    if (script.silentAfterLines < 0 || lines <= script.silentAfterLines)
-                        answer(socket, script.flashAnswer);
+                    if (script.silentAfterLines < 0 || lines <= script.silentAfterLines) {
+                        // Stamped before it is written: the worker cannot have it earlier.
+                        {
+                            QMutexLocker locker(&mutex);
+                            lastAnswer.start();
+                        }
+                        answer(socket,
+                               lines == script.refusedLine ? script.lineRefusal
+                                                           : script.flashAnswer);
+                    }
                     continue;
                 }
                 const int end = pending->indexOf('\r');
@@ -107,19 +124,60 @@ public:
                         QMutexLocker locker(&mutex);
                         erased.append(command.mid(7).toInt());
                     }
-                    answer(socket, script.flashAnswer);
+                    answer(socket,
+                           script.eraseAnswer.isNull() ? script.flashAnswer : script.eraseAnswer);
                 } else if (command == "EPCSWR") {
                     *writing = true;
-                    answer(socket, script.flashAnswer);
+                    answer(socket,
+                           script.writeAnswer.isNull() ? script.flashAnswer : script.writeAnswer);
+                } else if (!script.floodCommand.isEmpty() && command == script.floodCommand) {
+                    flood(socket, script.floodBytes);
                 } else if (script.replies.contains(command)) {
-                    answer(socket, script.replies.value(command));
+                    const QByteArray reply = script.replies.value(command);
+                    const int delay = script.replyDelayMs.value(command);
+                    if (delay > 0)
+                        QTimer::singleShot(delay, socket, [this, socket, reply] {
+                            answer(socket, reply);
+                        });
+                    else
+                        answer(socket, reply);
                 }
             }
         });
     }
 
+    // Writes the bytes over and over while the peer reads them, until it closes.
+    void flood(QTcpSocket *socket, const QByteArray &bytes)
+    {
+        QByteArray block;
+        while (block.size() < floodBlockBytes)
+            block += bytes;
+        auto refill = [socket, block] {
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < floodBlockBytes)
+                socket->write(block);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+        refill();
+    }
+
+    void trickle(QTcpSocket *socket, const QByteArray &rest)
+    {
+        if (rest.isEmpty() || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        socket->write(rest.left(1));
+        socket->flush();
+        QTimer::singleShot(script.trickleMs, socket, [this, socket, rest] {
+            trickle(socket, rest.mid(1));
+        });
+    }
+
     void answer(QTcpSocket *socket, const QByteArray &reply)
     {
+        if (script.trickleMs > 0) {
+            trickle(socket, reply);
+            return;
+        }
         if (!script.splitReplies || reply.size() <= 3) {
             socket->write(reply);
             return;
@@ -157,6 +215,10 @@ public:
 
     void sendInstallOutput(QTcpSocket *socket, int index)
     {
+        if (!script.installFlood.isEmpty()) {
+            flood(socket, script.installFlood);
+            return;
+        }
         if (index >= script.installOutput.size()) {
             if (script.closeAfterInstallOutput)
                 socket->disconnectFromHost();
@@ -180,6 +242,8 @@ public:
     int flashLines = 0;         //!< mutex
     int commandConnections = 0; //!< mutex
     int uploadConnections = 0;  //!< mutex
+    QElapsedTimer lastAnswer;   //!< mutex, since the last answer to an image line
+    qint64 shortestLineGap = -1; //!< mutex
 };
 
 FakeInstrument::FakeInstrument(const Script &script)
@@ -217,3 +281,9 @@ LOCKED_GETTER(QByteArray, flash)
 LOCKED_GETTER(int, flashLines)
 LOCKED_GETTER(int, commandConnections)
 LOCKED_GETTER(int, uploadConnections)
+
+qint64 FakeInstrument::shortestLineGapNs() const
+{
+    QMutexLocker locker(&m_peer->mutex);
+    return m_peer->shortestLineGap;
+}

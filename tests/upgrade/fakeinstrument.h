@@ -42,6 +42,18 @@ public:
 
         QByteArray flashAnswer = "#AK\r";
         int silentAfterLines = -1; // in write mode, no answer after this many image lines
+        // Answers that replace flashAnswer: to every erase, to "EPCSWR", to image line n (from 1).
+        QByteArray eraseAnswer;
+        QByteArray writeAnswer;
+        int refusedLine = -1;
+        QByteArray lineRefusal = "#NAK\r";
+
+        // Faults of a hostile or broken peer.
+        QHash<QByteArray, int> replyDelayMs; // the reply to this command only after a pause
+        int trickleMs = 0;          // above 0: every reply one byte at a time, this far apart
+        QByteArray floodCommand;    // answered with floodBytes over and over, without end
+        QByteArray floodBytes = "x";
+        QByteArray installFlood;    // after the upload, written over and over, without end
     };
 
     explicit FakeInstrument(const Script &script);
@@ -55,6 +67,9 @@ public:
     int flashLines() const;
     int commandConnections() const;
     int uploadConnections() const;
+    // The shortest time between an answer to an image line and the next line, in ns; -1 when
+    // fewer than two lines came.
+    qint64 shortestLineGapNs() const;
 
 private:
     class Peer;

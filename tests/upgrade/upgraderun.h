@@ -21,6 +21,8 @@ struct UpgradeRun
     bool finished = false;
     // The worker's update time-out expired while it ran.
     bool timeExpired = false;
+    // The time-out ended its procedure.
+    bool endedByTimeOut = false;
     qint64 elapsedMs = 0;
 
     int outcomes() const { return errors + completions; }
@@ -72,6 +74,7 @@ inline UpgradeRun runUpgrade(const QString &firmwarePath,
     QObject::connect(worker, &QThread::finished, &owner, [&run, worker] {
         run.finished = true;
         run.timeExpired = worker->updateTimeExpired();
+        run.endedByTimeOut = worker->endedByTimeOut();
     });
     const QPointer<firmwareUpgrade> alive(worker);
     QElapsedTimer elapsed;

@@ -96,6 +96,14 @@ void InstrumentCommandSession::handleLine(const QByteArray &line)
         m_socket->disconnectFromHost();
         return;
     }
+    if (m_firmware.command == CommandFault::Flood) {
+        // The answer's text over and over, never a line end.
+        QByteArray text = replyTo(command);
+        while (text.endsWith('\r') || text.endsWith('\n'))
+            text.chop(1);
+        flood(text.isEmpty() ? QByteArray("?") : text);
+        return;
+    }
     queueReply(replyTo(command));
 }
 
@@ -119,7 +127,8 @@ void InstrumentCommandSession::handleImageLine(const QByteArray &line)
     if (line.endsWith('\r'))
         m_afterCr = AfterCr::ImageLine;
     if (!silent)
-        queueReply(latin1(m_firmware.flashAnswer));
+        queueReply(m_imageLines == m_firmware.refusedLine ? QByteArray(Wire::FlashRefusal)
+                                                          : latin1(m_firmware.flashAnswer));
 }
 
 QByteArray InstrumentCommandSession::replyTo(const QByteArray &command)
@@ -191,6 +200,12 @@ void InstrumentCommandSession::sendReplies()
         }
         m_delayDone = false;
         const QByteArray reply = m_replies.dequeue();
+        if (m_firmware.command == CommandFault::Trickle) {
+            QByteArray text = reply;
+            text.replace('\r', QByteArray()).replace('\n', QByteArray());
+            trickle(text);
+            return;
+        }
         if (m_firmware.splitReplies && reply.size() > Wire::SplitReplyHead) {
             write(reply.left(Wire::SplitReplyHead));
             const QByteArray tail = reply.mid(Wire::SplitReplyHead);
@@ -203,6 +218,34 @@ void InstrumentCommandSession::sendReplies()
         write(reply);
     }
     m_sending = false;
+}
+
+void InstrumentCommandSession::flood(const QByteArray &bytes)
+{
+    if (m_flooding)
+        return;
+    m_flooding = true;
+    QByteArray block;
+    while (block.size() < Wire::FloodBlockBytes)
+        block += bytes;
+    const auto refill = [this, block] {
+        while (m_socket->state() == QAbstractSocket::ConnectedState &&
+               m_socket->bytesToWrite() < Wire::FloodBlockBytes)
+            m_socket->write(block);
+    };
+    connect(m_socket, &QTcpSocket::bytesWritten, this, refill);
+    refill();
+}
+
+void InstrumentCommandSession::trickle(const QByteArray &rest)
+{
+    if (rest.isEmpty()) {
+        sendReplies();
+        return;
+    }
+    write(rest.left(1));
+    const QByteArray next = rest.mid(1);
+    QTimer::singleShot(m_firmware.trickleMs, this, [this, next] { trickle(next); });
 }
 
 void InstrumentCommandSession::write(const QByteArray &bytes)

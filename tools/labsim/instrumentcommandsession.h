@@ -35,6 +35,10 @@ private:
     void queueReply(const QByteArray &reply);
     void sendReplies();
     void write(const QByteArray &bytes);
+    // Writes the bytes over and over, without end, as fast as the peer reads them.
+    void flood(const QByteArray &bytes);
+    // Writes the reply a byte at a time, without its line end, then goes on with the queue.
+    void trickle(const QByteArray &rest);
 
     QTcpSocket *m_socket;
     LabFirmware m_firmware;
@@ -47,4 +51,5 @@ private:
     QQueue<QByteArray> m_replies;
     bool m_sending = false;
     bool m_delayDone = false; // the reply delay of the first queued reply has passed
+    bool m_flooding = false;
 };

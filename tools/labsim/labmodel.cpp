@@ -213,13 +213,16 @@ const QStringList CommandFaultNames = {QStringLiteral("normal"),
                                        QStringLiteral("refuse"),
                                        QStringLiteral("silent"),
                                        QStringLiteral("close"),
-                                       QStringLiteral("nak")};
+                                       QStringLiteral("nak"),
+                                       QStringLiteral("flood"),
+                                       QStringLiteral("trickle")};
 const QStringList RebootNames = {
         QStringLiteral("ack"), QStringLiteral("nak"), QStringLiteral("silent")};
 const QStringList UploadFaultNames = {QStringLiteral("normal"),
                                       QStringLiteral("refuse"),
                                       QStringLiteral("close"),
-                                      QStringLiteral("silent")};
+                                      QStringLiteral("silent"),
+                                      QStringLiteral("flood")};
 const QString AckResult = QStringLiteral("ack");
 const QString NakResultPrefix = QStringLiteral("nak:");
 // Longest text of a firmware answer; a reply is one short line.
@@ -248,7 +251,9 @@ bool parseFirmware(const QJsonObject &object,
                       QStringLiteral("expectBytes"),    QStringLiteral("uploadIdleMs"),
                       QStringLiteral("uploadRateKBps"), QStringLiteral("installMs"),
                       QStringLiteral("progress"),       QStringLiteral("installText"),
-                      QStringLiteral("result"),         QStringLiteral("installBurst")});
+                      QStringLiteral("result"),         QStringLiteral("installBurst"),
+                      QStringLiteral("trickleMs"),      QStringLiteral("splitResult"),
+                      QStringLiteral("refusedLine")});
     if (!reader.ok())
         return false;
 
@@ -287,6 +292,9 @@ bool parseFirmware(const QJsonObject &object,
     firmware->silentAfterLines =
             reader.integer(QStringLiteral("silentAfterLines"), -1, 0, 100000000);
     firmware->replyDelayMs = reader.integer(QStringLiteral("replyDelayMs"), 0, 0, 60000);
+    firmware->refusedLine = reader.integer(QStringLiteral("refusedLine"), -1, 1, 100000000);
+    firmware->trickleMs =
+            reader.integer(QStringLiteral("trickleMs"), firmware->trickleMs, 1, 10000);
 
     firmware->upload = UploadFault(
             reader.choice(QStringLiteral("upload"), UploadFaultNames, int(firmware->upload)));
@@ -343,6 +351,7 @@ bool parseFirmware(const QJsonObject &object,
     if (reader.ok() && result.contains(QRegularExpression(QStringLiteral("[^\\x{20}-\\x{FF}]"))))
         reader.fail(QStringLiteral("result"), QStringLiteral("must be one line of Latin-1 text"));
     firmware->installBurst = reader.boolean(QStringLiteral("installBurst"), false);
+    firmware->splitResult = reader.boolean(QStringLiteral("splitResult"), false);
     return reader.ok();
 }
 
@@ -382,6 +391,12 @@ QJsonObject firmwareToJson(const LabFirmware &firmware)
     object.insert(QStringLiteral("result"),
                   firmware.resultAck ? AckResult : NakResultPrefix + firmware.nakReason);
     object.insert(QStringLiteral("installBurst"), firmware.installBurst);
+    if (firmware.command == CommandFault::Trickle)
+        object.insert(QStringLiteral("trickleMs"), firmware.trickleMs);
+    if (firmware.splitResult)
+        object.insert(QStringLiteral("splitResult"), true);
+    if (firmware.refusedLine > 0)
+        object.insert(QStringLiteral("refusedLine"), firmware.refusedLine);
     return object;
 }
 

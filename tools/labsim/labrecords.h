@@ -31,9 +31,9 @@ struct LabInterface
 
 enum class ReplyForm { Dev, Ms2 };
 
-enum class CommandFault { Normal, Refuse, Silent, Close, Nak };
+enum class CommandFault { Normal, Refuse, Silent, Close, Nak, Flood, Trickle };
 enum class RebootAnswer { Ack, Nak, Silent };
-enum class UploadFault { Normal, Refuse, Close, Silent };
+enum class UploadFault { Normal, Refuse, Close, Silent, Flood };
 
 // The firmware-upgrade side of an instrument: its command channel on TCP 10001 and the upload
 // port on TCP 13192, with the answers and faults the lab file gives them.
@@ -56,7 +56,9 @@ struct LabFirmware
     bool splitReplies = false;
     int splitMs = 50;
     int silentAfterLines = -1; // -1: answers every image line
+    int refusedLine = -1;      // this image line of a write mode (from 1) is answered "#NAK" CR
     int replyDelayMs = 0;
+    int trickleMs = 20; // command "trickle": the pause between reply bytes
 
     UploadFault upload = UploadFault::Normal;
     int expectBytes = -1; // -1: the file ends when nothing arrived for uploadIdleMs
@@ -68,6 +70,7 @@ struct LabFirmware
     bool resultAck = true;
     QString nakReason; // when not resultAck
     bool installBurst = false;
+    bool splitResult = false; // the final answer in two writes, splitMs apart
 };
 
 struct LabInstrument

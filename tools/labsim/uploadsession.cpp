@@ -109,6 +109,10 @@ void UploadSession::onFileEnded()
         return;
     for (const QString &line : qAsConst(m_firmware.installText))
         write(line.toLatin1() + Wire::InstallLineEnd);
+    if (m_firmware.upload == UploadFault::Flood) {
+        flood();
+        return;
+    }
     m_installClock.start();
     m_step = 0;
     if (m_firmware.installBurst)
@@ -147,12 +151,34 @@ void UploadSession::finish()
         m_socket->disconnectFromHost();
         return;
     }
-    if (m_firmware.resultAck)
-        output += Wire::InstallAcknowledge;
-    else
-        output +=
-                Wire::InstallRefusalPrefix + m_firmware.nakReason.toLatin1() + Wire::InstallLineEnd;
-    write(output);
+    const QByteArray answer =
+            m_firmware.resultAck
+                    ? QByteArray(Wire::InstallAcknowledge)
+                    : Wire::InstallRefusalPrefix + m_firmware.nakReason.toLatin1() +
+                              Wire::InstallLineEnd;
+    if (m_firmware.splitResult) {
+        // As a network may cut it: the answer's first bytes, the rest a little later.
+        write(output + answer.left(Wire::SplitResultHead));
+        const QByteArray rest = answer.mid(Wire::SplitResultHead);
+        QTimer::singleShot(m_firmware.splitMs, this, [this, rest] { write(rest); });
+        return;
+    }
+    write(output + answer);
+}
+
+// The installation output without end: a progress line that never gets its line feed.
+void UploadSession::flood()
+{
+    QByteArray block;
+    while (block.size() < Wire::FloodBlockBytes)
+        block += Wire::InstallFlood;
+    const auto refill = [this, block] {
+        while (m_socket->state() == QAbstractSocket::ConnectedState &&
+               m_socket->bytesToWrite() < Wire::FloodBlockBytes)
+            m_socket->write(block);
+    };
+    connect(m_socket, &QTcpSocket::bytesWritten, this, refill);
+    refill();
 }
 
 void UploadSession::write(const QByteArray &bytes)

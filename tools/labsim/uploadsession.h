@@ -36,6 +36,7 @@ private:
     void installStep();
     void finish();
     void write(const QByteArray &bytes);
+    void flood();
 
     QTcpSocket *m_socket;
     LabFirmware m_firmware;

@@ -92,6 +92,11 @@ constexpr char VersionRefusalReply[] = "#NAK:refused\r\n";
 constexpr char UnknownInstrumentCommandReply[] = "?\r\n";
 constexpr char DefaultFlashAnswer[] = "#AK\r";
 constexpr int SplitReplyHead = 3; // bytes of the first write of a split reply
+constexpr int SplitResultHead = 2; // bytes of the first write of a split final answer
+// A flood: this much is kept queued for the reader at a time.
+constexpr int FloodBlockBytes = 64 * 1024;
+constexpr char InstallFlood[] = "$:9";
+constexpr char FlashRefusal[] = "#NAK\r";
 
 // Power supplies' firmware upload port: the file arrives raw, installation output goes back.
 constexpr quint16 FirmwareUploadPort = 13192;
