@@ -101,6 +101,17 @@ informationYesNo(QWidget *parent, const QString &title, const QString &text)
                  Qt::AutoText});
 }
 
+QMessageBox::StandardButton warningYesNo(QWidget *parent, const QString &title, const QString &text)
+{
+    return show({Kind::Warning,
+                 parent,
+                 title,
+                 text,
+                 QMessageBox::Yes | QMessageBox::No,
+                 QMessageBox::No,
+                 Qt::AutoText});
+}
+
 QMessageBox::StandardButton
 criticalRichText(QWidget *parent, const QString &title, const QString &text)
 {

@@ -77,9 +77,14 @@ firmwareUpgrade::firmwareUpgrade(QObject *parent,
 
 firmwareUpgrade::~firmwareUpgrade()
 {
+    requestStop();
+    wait();
+}
+
+void firmwareUpgrade::requestStop()
+{
     quitting = true;
     requestInterruption();
-    wait();
 }
 
 void firmwareUpgrade::setTiming(const Timing &timing)

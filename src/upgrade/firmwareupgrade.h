@@ -56,6 +56,12 @@ public:
     // Asks a running worker to stop at its next wait and waits for it.
     ~firmwareUpgrade() override;
 
+    // Asks the worker to stop, from any thread, and returns at once; QThread::finished follows
+    // once it has. The instruments' command channel and the power supplies' and beamline
+    // procedures stop at their next wait. The driver's sequence never cuts a wait short: it
+    // stops only at a point where the driver can be left sound.
+    void requestStop();
+
     // Before start() only.
     void setTiming(const Timing &timing);
 

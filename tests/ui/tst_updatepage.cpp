@@ -750,7 +750,10 @@ void tst_UpdatePage::failureKeepsTheRestQueued()
     QCOMPARE(boxes->requests.size(), 1);
     QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Critical);
     QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Firmware Upgrade"));
-    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("ERROR: Updating failed!"));
+    // The box names the device and, without a CRITICAL or ERROR line, the run's last line.
+    QCOMPARE(boxes->requests.at(0).text,
+             QStringLiteral("ERROR: Updating failed!\n\n") + off.address() +
+                     QStringLiteral(": Device Unconnected! exit..."));
     QVERIFY(idle());
     QCOMPARE(scans, 0);
     QCOMPARE(first.uploaded(), image);
@@ -784,7 +787,9 @@ void tst_UpdatePage::secondSelectorStartsWithItsFile()
 
     child<QPushButton>("updateFw2Btn")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
-    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("ERROR: Updating failed!"));
+    QCOMPARE(boxes->requests.at(0).text,
+             QStringLiteral("ERROR: Updating failed!\n\n") + off.address() +
+                     QStringLiteral(": Device Unconnected! exit..."));
     QVERIFY(log().contains(QStringLiteral("Firmware : ") + second));
     QVERIFY(!log().contains(QStringLiteral("Firmware : ") + first));
     QVERIFY(idle());

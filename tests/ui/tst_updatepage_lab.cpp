@@ -217,7 +217,10 @@ void tst_UpdatePageLab::refusalInTheMiddleKeepsTheRestQueued()
     QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
     QCOMPARE(boxes->requests.size(), 1);
     QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Critical);
-    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("ERROR: Updating failed!"));
+    // The box names the device and the first CRITICAL line of its run.
+    QCOMPARE(boxes->requests.at(0).text,
+             QStringLiteral("ERROR: Updating failed!\n\n192.168.0.11: CRITICAL: module is in ON "
+                            "mode! PLEASE PUT IT IN OFF BEFORE TO PERFORM A FIRMWARE UPDATE"));
     verifyUpgraded(first);
     const QJsonObject refused = LabControl::firmware(QLatin1String(refusingSupply));
     QVERIFY(refused.value(QStringLiteral("commands")).toArray().contains(QStringLiteral("MST")));
