@@ -370,7 +370,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     if (updatePageUnit->isWorkerRunning()) {
-        const QMessageBox::StandardButton answer = MessageBoxes::warningYesNo(
+        const QMessageBox::StandardButton answer = MessageBoxes::question(
                 this,
                 tr("Quit"),
                 tr("An upgrade is running on %1. Stopping now can leave the instrument without "

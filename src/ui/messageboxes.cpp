@@ -86,13 +86,7 @@ QMessageBox::StandardButton critical(QWidget *parent, const QString &title, cons
 
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text)
 {
-    return show({Kind::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No});
-}
-
-QMessageBox::StandardButton
-informationYesNo(QWidget *parent, const QString &title, const QString &text)
-{
-    return show({Kind::Information,
+    return show({Kind::Question,
                  parent,
                  title,
                  text,
@@ -101,9 +95,10 @@ informationYesNo(QWidget *parent, const QString &title, const QString &text)
                  Qt::AutoText});
 }
 
-QMessageBox::StandardButton warningYesNo(QWidget *parent, const QString &title, const QString &text)
+QMessageBox::StandardButton
+informationYesNo(QWidget *parent, const QString &title, const QString &text)
 {
-    return show({Kind::Warning,
+    return show({Kind::Information,
                  parent,
                  title,
                  text,

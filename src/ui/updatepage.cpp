@@ -654,13 +654,14 @@ void UpdatePage::appendLog(const QString &text)
 void UpdatePage::changeProgressBar(int value)
 {
     QProgressBar *bar = ui->progressBarFirmware;
-    bar->setValue(UpdateQueue::progressValue(value, bar->value()));
+    // The text first, so that the bar shows its new value with it.
     if (upgrading) {
         progressSeen = true;
         if (isProgressStep(value))
             pace.step(clock.elapsed());
         refreshProgressText();
     }
+    bar->setValue(UpdateQueue::progressValue(value, bar->value()));
     QCoreApplication::processEvents();
 }
 
