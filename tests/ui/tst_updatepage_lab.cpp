@@ -5,6 +5,7 @@
 #include "labcontrol.h"
 #include "ui/updatepage.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -49,6 +50,7 @@ private slots:
     void queueUpgradesTheTickedSupplies();
     void refusalInTheMiddleKeepsTheRestQueued();
     void driverFromTheControlSelector();
+    void quitDuringAnUploadSendsNothingMore();
 
 private:
     template<typename T>
@@ -300,6 +302,93 @@ void tst_UpdatePageLab::driverFromTheControlSelector()
     QCOMPARE(window->devices().size(), scannedDevices);
     QCOMPARE(window->devices().at(indexOf(QLatin1String(driver))).code, QStringLiteral("4200"));
     QVERIFY(child<QPushButton>("updateFw2Btn")->isEnabled());
+}
+
+// Quit confirmed while 192.168.0.12 takes its upload slowly: the window waits for the worker,
+// closes, and from then on the simulator sees nothing more: the upload ends short and stays so,
+// no restart is asked for, and 192.168.0.13 queued behind it is never reached.
+void tst_UpdatePageLab::quitDuringAnUploadSendsNothingMore()
+{
+    QByteArray image(3 * 1024 * 1024, '\0');
+    for (char &byte : image)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    const QString largePath = files.filePath(QStringLiteral("large.updt"));
+    QFile file(largePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(image), qint64(image.size()));
+    file.close();
+    window->updatePage()->setOpenFileDialog(
+            [largePath](QWidget *, const QString &, const QString &, const QString &) {
+                return largePath;
+            });
+
+    const QString slow = QLatin1String(normalSupplies[1]);
+    const QString next = QLatin1String(normalSupplies[2]);
+    child<QPushButton>("scanBtn")->click();
+    QCOMPARE(window->devices().size(), scannedDevices);
+    child<QPushButton>("updateBtn")->click();
+    child<QPushButton>("chooseFirmwareBtn")->click();
+    QCOMPARE(child<QLineEdit>("lineEditFirmware1")->text(), largePath);
+    box(slow)->setChecked(true);
+    box(next)->setChecked(true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    auto uploadedBytes = [](const QString &ip) {
+        const QJsonArray uploads =
+                LabControl::firmware(ip).value(QStringLiteral("uploads")).toArray();
+        return uploads.isEmpty() ? -1 : uploads.last().toObject().value(QStringLiteral("bytes")).toInt();
+    };
+
+    child<QPushButton>("updateFwBtn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(uploadedBytes(slow) >= 256 * 1024, queueTimeoutMs);
+
+    // The question, answered Yes; what the instrument had at that moment.
+    QList<MessageBoxes::Request> asked;
+    int bytesAtYes = -1;
+    MessageBoxes::setHandler([&](const MessageBoxes::Request &request) {
+        asked << request;
+        bytesAtYes = uploadedBytes(slow);
+        return request.kind == MessageBoxes::Kind::Question ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    child<QAction>("actionQuit")->trigger();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text,
+             QStringLiteral("An upgrade is running on 192.168.0.12. Stopping now can leave the "
+                            "instrument without working firmware. Quit anyway?"));
+    QVERIFY(window->isVisible());
+
+    // The worker stops at its next wait; the window closes once it has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), queueTimeoutMs);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(child<QPlainTextEdit>("plainTextEditFirmware")
+                    ->toPlainText()
+                    .contains(QStringLiteral("Quitting: the upgrade of 192.168.0.12 is asked to "
+                                             "stop; Lumetra closes once it has ended.")));
+
+    // What was on its way when the worker stopped still drains into the instrument at its pace;
+    // then the connection is gone and the count stays.
+    QTRY_COMPARE_WITH_TIMEOUT(
+            LabControl::stats().value(QStringLiteral("uploadsOpen")).toInt(), 0, queueTimeoutMs);
+    const int bytesAtEnd = uploadedBytes(slow);
+    QTest::qWait(1500);
+    QCOMPARE(uploadedBytes(slow), bytesAtEnd);
+    QVERIFY2(bytesAtEnd >= bytesAtYes && bytesAtEnd < image.size(),
+             qPrintable(QStringLiteral("%1 bytes at Yes, %2 at the end").arg(bytesAtYes).arg(bytesAtEnd)));
+    qInfo("upload of %d bytes stopped: %d bytes in at the confirmation, %d at the end",
+          int(image.size()), bytesAtYes, bytesAtEnd);
+
+    const QJsonObject record = LabControl::firmware(slow);
+    QCOMPARE(record.value(QStringLiteral("uploadConnections")).toInt(), 1);
+    QCOMPARE(record.value(QStringLiteral("reboots")).toInt(), 0);
+    QCOMPARE(record.value(QStringLiteral("commands")).toArray(),
+             QJsonArray({QStringLiteral("VER"), QStringLiteral("MST")}));
+    const QJsonObject queued = LabControl::firmware(next);
+    QCOMPARE(queued.value(QStringLiteral("commandConnections")).toInt(), 0);
+    QCOMPARE(queued.value(QStringLiteral("uploadConnections")).toInt(), 0);
+    // No rescan either: the window closed.
+    QTest::qWait(500);
+    QVERIFY(window->findChildren<firmwareUpgrade *>().isEmpty());
 }
 
 QTEST_MAIN(tst_UpdatePageLab)
