@@ -44,9 +44,6 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
 // it answers No.
 QMessageBox::StandardButton
 informationYesNo(QWidget *parent, const QString &title, const QString &text);
-// A warning box with the buttons Yes and No, No being the default; any other way of closing it
-// answers No.
-QMessageBox::StandardButton warningYesNo(QWidget *parent, const QString &title, const QString &text);
 // A critical box with the single button OK whose text is rich text.
 QMessageBox::StandardButton
 criticalRichText(QWidget *parent, const QString &title, const QString &text);

@@ -47,7 +47,8 @@ askSaveFileName(QWidget *parent, const QString &caption, const QString &dir, con
 // gives a different bar for different current values.
 bool isProgressStep(int value)
 {
-    return value > 0 && UpdateQueue::progressValue(value, 0) != UpdateQueue::progressValue(value, 1);
+    return value > 0 &&
+           UpdateQueue::progressValue(value, 0) != UpdateQueue::progressValue(value, 1);
 }
 
 bool startsWithWord(const QString &line, const char *word)
@@ -374,7 +375,9 @@ void UpdatePage::beginQueue(int rowCount, const QString &manualAddress)
 
 // The worker takes the first flagged device among the first rowCount indices, then the manual
 // address; the page follows the same rule to say which device runs.
-void UpdatePage::beginDevice(int rowCount, const QString &manualAddress, const QString &firmwarePath)
+void UpdatePage::beginDevice(int rowCount,
+                             const QString &manualAddress,
+                             const QString &firmwarePath)
 {
     currentDevice = -1;
     const int count = qMin(rowCount, int(qMin(selectedDevices.size(), deviceList.size())));

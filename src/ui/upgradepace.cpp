@@ -72,8 +72,8 @@ std::optional<int> UpgradePace::driverSteps(const QString &hexPath)
         qint64 packets = 0;
         for (int position = 0; position < bytes.size(); position += FlashLoader::pageBytes) {
             const int page = std::min(FlashLoader::pageBytes, bytes.size() - position);
-            packets += (page + FlashLoader::maxDataPacketBytes - 1) /
-                       FlashLoader::maxDataPacketBytes;
+            packets +=
+                    (page + FlashLoader::maxDataPacketBytes - 1) / FlashLoader::maxDataPacketBytes;
         }
         if (packets > 0)
             steps += int((packets - 1) / (FlashLoader::dataPacketsPerProgressStep + 1));
@@ -104,7 +104,5 @@ QString UpgradePace::durationText(qint64 ms)
     const qint64 seconds = (std::max<qint64>(ms, 0) + 999) / 1000;
     if (seconds < 60)
         return tr("%1 s").arg(seconds);
-    return tr("%1 min %2 s")
-            .arg(seconds / 60)
-            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return tr("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }

@@ -1049,7 +1049,8 @@ void tst_UpdatePage::queueWithAFailureInTheMiddle()
     QCOMPARE(match.captured(2),
              (rescan ? other.address() + QStringLiteral(", ") : QString()) + first.address() +
                      QStringLiteral(", ") + refusing.address());
-    QCOMPARE(text.mid(firstLineEnd + 1), child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText());
+    QCOMPARE(text.mid(firstLineEnd + 1),
+             child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText());
 
     // Pressed again, the queue goes on with the third; the first keeps its state.
     child<QPushButton>("updateFwBtn")->click();

@@ -337,7 +337,8 @@ void tst_UpdatePageLab::quitDuringAnUploadSendsNothingMore()
     auto uploadedBytes = [](const QString &ip) {
         const QJsonArray uploads =
                 LabControl::firmware(ip).value(QStringLiteral("uploads")).toArray();
-        return uploads.isEmpty() ? -1 : uploads.last().toObject().value(QStringLiteral("bytes")).toInt();
+        return uploads.isEmpty() ? -1
+                                 : uploads.last().toObject().value(QStringLiteral("bytes")).toInt();
     };
 
     child<QPushButton>("updateFwBtn")->click();
@@ -374,7 +375,9 @@ void tst_UpdatePageLab::quitDuringAnUploadSendsNothingMore()
     QTest::qWait(1500);
     QCOMPARE(uploadedBytes(slow), bytesAtEnd);
     QVERIFY2(bytesAtEnd >= bytesAtYes && bytesAtEnd < image.size(),
-             qPrintable(QStringLiteral("%1 bytes at Yes, %2 at the end").arg(bytesAtYes).arg(bytesAtEnd)));
+             qPrintable(QStringLiteral("%1 bytes at Yes, %2 at the end")
+                                .arg(bytesAtYes)
+                                .arg(bytesAtEnd)));
     qInfo("upload of %d bytes stopped: %d bytes in at the confirmation, %d at the end",
           int(image.size()), bytesAtYes, bytesAtEnd);
 

@@ -105,8 +105,7 @@ void tst_UpgradePace::driverSteps_data()
     QTest::newRow("52 packets: one step") << QList<int>{52 * 32} << 1;
     QTest::newRow("2000 bytes: 63 packets over four pages, one step") << QList<int>{2000} << 1;
     QTest::newRow("8 KiB: 256 packets, five steps") << QList<int>{8192} << 5;
-    QTest::newRow("each block counts on its own")
-            << QList<int>{52 * 32, 52 * 32, 40} << 2;
+    QTest::newRow("each block counts on its own") << QList<int>{52 * 32, 52 * 32, 40} << 2;
 }
 
 void tst_UpgradePace::driverSteps()
@@ -145,7 +144,8 @@ void tst_UpgradePace::beamlineSteps()
 
     QByteArray image;
     for (int line = 0; line < lines; ++line)
-        image += "S3090000" + QByteArray::number(line % 10000).rightJustified(4, '0') + "0102F0\r\n";
+        image +=
+                "S3090000" + QByteArray::number(line % 10000).rightJustified(4, '0') + "0102F0\r\n";
     const QString path = writeFile(QStringLiteral("image.flash"), image);
     QVERIFY(!path.isEmpty());
     QCOMPARE(UpgradePace::beamlineSteps(path), std::optional<int>(steps));
