@@ -292,6 +292,8 @@ void tst_UpdatePageLab::driverFromTheControlSelector()
     }
     QCOMPARE(log.last(), QStringLiteral("Process completed! wait for restart..."));
     QCOMPARE(child<QProgressBar>("progressBarFirmware")->value(), 100);
+    QCOMPARE(child<QProgressBar>("progressBarFirmware")->text(),
+             QStringLiteral("192.168.0.40 – 1 of 1: 100%"));
 
     const QJsonObject module = LabControl::module(QLatin1String(driver));
     QVERIFY(DriverLab::flashBlocks(module, 2) == blocks);
