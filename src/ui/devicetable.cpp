@@ -72,7 +72,10 @@ QIcon rowStateIcon(DeviceTable::RowState state)
         }
     }
     painter.end();
-    return *icons.insert(int(state), QIcon(pixmap));
+    // The table is locked while a queue runs: the states keep their colours all the same.
+    QIcon icon(pixmap);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    return *icons.insert(int(state), icon);
 }
 
 } // namespace

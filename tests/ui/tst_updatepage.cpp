@@ -1091,6 +1091,11 @@ void tst_UpdatePage::stopAfterTheFirst()
     stop->click();
     QVERIFY(!stop->isEnabled());
     QCOMPARE(rowState(0), QStringLiteral("Running"));
+    // The table is locked meanwhile; its states keep their colours.
+    QVERIFY(!table()->isEnabled());
+    const QIcon running = table()->item(rowOfDevice(0), 0)->data(Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(running.pixmap(16, QIcon::Disabled).toImage(),
+             running.pixmap(16, QIcon::Normal).toImage());
     QCOMPARE(rowState(1), QStringLiteral("Not started"));
     QCOMPARE(rowState(2), QStringLiteral("Not started"));
     const QString notStarted = second.address() + QStringLiteral(", ") + third.address();
