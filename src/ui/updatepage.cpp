@@ -107,6 +107,15 @@ UpdatePage::UpdatePage(const Context &context, QObject *parent)
     new LogHighlighter(ui->plainTextEditFirmware->document());
     ui->stopUpdateBtn->setEnabled(false);
     clock.start();
+    paceTicker = new QTimer(this);
+    paceTicker->setInterval(1000);
+    connect(paceTicker, &QTimer::timeout, this, [this] {
+        if (!pace.isMeasuring() || !upgrading) {
+            paceTicker->stop();
+            return;
+        }
+        refreshProgressText();
+    });
 }
 
 void UpdatePage::setOpenFileDialog(FileDialog dialog)
@@ -643,8 +652,10 @@ void UpdatePage::writeLog(const QString &message)
         const bool driverPages = pacedPhase == PacedPhase::Driver && message == driverWriteStart();
         const bool beamlineLines =
                 pacedPhase == PacedPhase::Beamline && message == beamlineWriteStart();
-        if ((driverPages || beamlineLines) && !pace.isMeasuring())
+        if ((driverPages || beamlineLines) && !pace.isMeasuring()) {
             pace.start(pacedSteps, clock.elapsed(), pacedTailMs);
+            paceTicker->start();
+        }
     }
     QCoreApplication::processEvents();
 }

@@ -18,6 +18,7 @@
 
 QT_BEGIN_NAMESPACE
 class QLineEdit;
+class QTimer;
 class QWidget;
 namespace Ui {
 class MainWindow;
@@ -153,6 +154,8 @@ private:
     qint64 pacedTailMs = 0;
     UpgradePace pace;
     QElapsedTimer clock;
+    // Counts the time left down between the steps, which may be seconds apart.
+    QTimer *paceTicker = nullptr;
     // What the saved log's first line names: the start of its first run and its devices.
     QDateTime logStarted;
     QStringList logDevices;

@@ -3,6 +3,7 @@
 
 #include "app/appconfig.h"
 #include "fakeinstrument.h"
+#include "ui/devicetable.h"
 #include "ui/updatepage.h"
 #include "upgrade/updatequeue.h"
 #include "upgraderun.h"
@@ -148,6 +149,7 @@ private slots:
     void selectionRules();
     void manualModeUnticksAndLocksTheTable();
     void finishedDeviceUnticksItsRowInASortedTable();
+    void rowStatesFollowTheirDevices();
     void driverShowsTheSecondSelector_data();
     void driverShowsTheSecondSelector();
     void fileFilterByDevice_data();
@@ -438,6 +440,33 @@ void tst_UpdatePage::finishedDeviceUnticksItsRowInASortedTable()
     QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Firmware Upgrade"));
     QCOMPARE(boxes->requests.at(0).text, QStringLiteral("Device succesfuly updated!"));
     QCOMPARE(scans, 1);
+}
+
+// A state belongs to a device: it stays with its row through sorting and goes with the scan.
+void tst_UpdatePage::rowStatesFollowTheirDevices()
+{
+    showDevices({"1100", "1100", "1100"});
+    DeviceTable *devices = window->deviceTable();
+    devices->setRowState(2, DeviceTable::RowState::TimedOut);
+    devices->setRowState(0, DeviceTable::RowState::Waiting);
+    devices->setRowState(7, DeviceTable::RowState::Failed);
+    table()->sortItems(4, Qt::DescendingOrder);
+    QCOMPARE(rowOfDevice(2), 0);
+    QCOMPARE(rowState(0), QStringLiteral("Waiting"));
+    QCOMPARE(rowState(1), QString());
+    QCOMPARE(rowState(2), QStringLiteral("Timed out"));
+    table()->sortItems(3, Qt::AscendingOrder);
+    QCOMPARE(rowState(2), QStringLiteral("Timed out"));
+
+    devices->setRowState(2, DeviceTable::RowState::None);
+    QCOMPARE(rowState(2), QString());
+    devices->clearRowStates();
+    QCOMPARE(rowState(0), QString());
+
+    devices->setRowState(1, DeviceTable::RowState::Completed);
+    QCOMPARE(rowState(1), QStringLiteral("Completed"));
+    showDevices({"1100", "1100", "1100"});
+    QCOMPARE(rowState(1), QString());
 }
 
 void tst_UpdatePage::driverShowsTheSecondSelector_data()
