@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -248,7 +249,8 @@ void tst_UpdatePageLab::refusalInTheMiddleKeepsTheRestQueued()
 // information box, and the driver running again for the rescan.
 void tst_UpdatePageLab::driverFromTheControlSelector()
 {
-    const QList<DriverLab::Block> blocks = {{0x3E8000, DriverLab::pattern(700, 11)},
+    // The first block is long enough for a few progress steps and so for a time left.
+    const QList<DriverLab::Block> blocks = {{0x3E8000, DriverLab::pattern(8192, 11)},
                                             {0x3F2000, DriverLab::pattern(64, 12)}};
     const QString hexPath = files.filePath(QStringLiteral("Varnox_Control_DSP_2.hex"));
     QVERIFY(DriverLab::writeHexFile(hexPath, blocks));
@@ -275,11 +277,18 @@ void tst_UpdatePageLab::driverFromTheControlSelector()
     QCOMPARE(child<QLineEdit>("lineEditFirmware2")->text(), hexPath);
     box(QLatin1String(driver))->setChecked(true);
 
+    auto *bar = child<QProgressBar>("progressBarFirmware");
+    QStringList barTexts;
+    connect(bar, &QProgressBar::valueChanged, this, [&] { barTexts << bar->text(); });
     child<QPushButton>("updateFw2Btn")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
     QCOMPARE(boxes->requests.size(), 1);
     QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Information);
     QCOMPARE(boxes->requests.at(0).text, QStringLiteral("Device succesfuly updated!"));
+    // Once a few pages had gone, the time left; the pages of 8 KiB give five steps.
+    const QRegularExpression withTimeLeft(
+            QStringLiteral("^192\\.168\\.0\\.40 – 1 of 1: \\d+%, about \\d+ s left$"));
+    QCOMPARE(barTexts.filter(withTimeLeft).size(), 2);
 
     const QStringList log =
             child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText().split(QLatin1Char('\n'));
