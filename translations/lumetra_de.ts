@@ -1683,6 +1683,18 @@ Not started: %2</source>
         <source>Lumetra upgrade log of %1, devices: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>CRITICAL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WARNING</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UpdateQueue</name>

@@ -28,15 +28,11 @@ int deviceGroupDigit(const QString &code)
 }
 
 // A round mark in the state's colour: a ring while waiting, a dot while running, a tick, a
-// cross, a clock's hands, a bar.
+// cross, a clock's hands, a bar. Painted afresh each time (a few times per device and queue):
+// no pixmap outlives the application.
 QIcon rowStateIcon(DeviceTable::RowState state)
 {
     using State = DeviceTable::RowState;
-    static QHash<int, QIcon> icons;
-    const auto cached = icons.constFind(int(state));
-    if (cached != icons.constEnd())
-        return *cached;
-
     QColor colour(0x75, 0x75, 0x75);
     if (state == State::Running)
         colour = QColor(0x47, 0x85, 0xff);
@@ -75,7 +71,7 @@ QIcon rowStateIcon(DeviceTable::RowState state)
     // The table is locked while a queue runs: the states keep their colours all the same.
     QIcon icon(pixmap);
     icon.addPixmap(pixmap, QIcon::Disabled);
-    return *icons.insert(int(state), icon);
+    return icon;
 }
 
 } // namespace

@@ -51,14 +51,27 @@ bool isProgressStep(int value)
            UpdateQueue::progressValue(value, 0) != UpdateQueue::progressValue(value, 1);
 }
 
+// A log line of the given kind starts with its word ("CRITICAL: ..."), or with the word as the
+// worker's texts translate it.
 bool startsWithWord(const QString &line, const char *word)
 {
-    return line.trimmed().startsWith(QLatin1String(word));
+    const QString text = line.trimmed();
+    if (text.startsWith(QLatin1String(word)))
+        return true;
+    const QString translated = QCoreApplication::translate("UpdatePage", word);
+    return translated != QLatin1String(word) && !translated.isEmpty() &&
+           text.startsWith(translated);
 }
 
 bool isProblemLine(const QString &line)
 {
-    return startsWithWord(line, "CRITICAL") || startsWithWord(line, "ERROR");
+    return startsWithWord(line, QT_TRANSLATE_NOOP("UpdatePage", "CRITICAL")) ||
+           startsWithWord(line, QT_TRANSLATE_NOOP("UpdatePage", "ERROR"));
+}
+
+bool isWarningLine(const QString &line)
+{
+    return startsWithWord(line, QT_TRANSLATE_NOOP("UpdatePage", "WARNING"));
 }
 
 // Colours the log's failures red and its warnings amber; the text itself stays as it came.
@@ -72,7 +85,7 @@ protected:
     {
         if (isProblemLine(text))
             setFormat(0, text.size(), QColor(0xc6, 0x28, 0x28));
-        else if (startsWithWord(text, "WARNING"))
+        else if (isWarningLine(text))
             setFormat(0, text.size(), QColor(0xb2, 0x6a, 0x00));
     }
 };
