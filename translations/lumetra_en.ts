@@ -1016,6 +1016,30 @@ With --plan FILE instead, the settings of many instruments come from a CSV file 
         <source>Remove Filter</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Waiting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timed out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not started</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceWarnings</name>
@@ -1536,6 +1560,22 @@ Do you want to remove it?</source>
     </message>
     <message>
         <source>Writes every device of the last scan to a file, whatever the filters show</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start no further device; the one in progress runs to its end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop the update queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An upgrade is running on %1. Stopping now can leave the instrument without working firmware. Quit anyway?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2069,6 +2109,68 @@ Do you want to remove it?</source>
         <source>ERROR: The log could not be saved to %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Quitting: the upgrade of %1 is asked to stop; Lumetra closes once it has ended.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not started: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop: the upgrade of %1 runs to its end; no other device was waiting.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop: the upgrade of %1 runs to its end; these devices will not be started: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The queue was stopped. Not started: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The queue was stopped after %1.
+
+Not started: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 – %2 of %3: stopping…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 – %2 of %3: starting…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 – %2 of %3: %4, about %5 left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 – %2 of %3: %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lumetra upgrade log of %1, devices: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CRITICAL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WARNING</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UpdateQueue</name>
@@ -2117,6 +2219,17 @@ Do you want to remove it?</source>
     </message>
     <message>
         <source>The maintancetool is installed properly but an error occurs, check if you have access permission and if %1 is reachable (i.e. firewall or proxy is blocking it) and try again later; if the issue persists contact the support.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradePace</name>
+    <message>
+        <source>%1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

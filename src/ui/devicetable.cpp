@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -138,6 +139,54 @@ private:
         return QStyle::alignedRect(cell.direction, Qt::AlignCenter, size, cell.rect);
     }
 };
+
+
+// A round mark in the state's colour: a ring while waiting, a dot while running, a tick, a
+// cross, a clock's hands, a bar. Painted afresh each time (a few times per device and queue):
+// no pixmap outlives the application.
+QIcon rowStateIcon(DeviceTable::RowState state)
+{
+    using State = DeviceTable::RowState;
+    QColor colour(0x75, 0x75, 0x75);
+    if (state == State::Running)
+        colour = QColor(0x47, 0x85, 0xff);
+    else if (state == State::Completed)
+        colour = QColor(0x2e, 0x7d, 0x32);
+    else if (state == State::Failed)
+        colour = QColor(0xc6, 0x28, 0x28);
+    else if (state == State::TimedOut)
+        colour = QColor(0xb2, 0x6a, 0x00);
+
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF round(1.5, 1.5, 13, 13);
+    if (state == State::Waiting) {
+        painter.setPen(QPen(colour, 2));
+        painter.drawEllipse(round);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(round);
+        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (state == State::Completed) {
+            painter.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
+        } else if (state == State::Failed) {
+            painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+            painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+        } else if (state == State::TimedOut) {
+            painter.drawPolyline(QPolygonF({{8, 4.5}, {8, 8}, {11, 9.5}}));
+        } else if (state == State::NotStarted) {
+            painter.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+        }
+    }
+    painter.end();
+    // The table is locked while a queue runs: the states keep their colours all the same.
+    QIcon icon(pixmap);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    return icon;
+}
 
 } // namespace
 
@@ -496,4 +545,58 @@ void DeviceTable::alignGroupFilter()
         if (group >= 1 && group <= ui->comboBoxDeviceFilter->count())
             ui->comboBoxDeviceFilter->setCurrentIndex(group - 1);
     }
+}
+
+// ---- states of an update queue
+
+QString DeviceTable::rowStateText(RowState state)
+{
+    switch (state) {
+    case RowState::None:
+        break;
+    case RowState::Waiting:
+        return tr("Waiting");
+    case RowState::Running:
+        return tr("Running");
+    case RowState::Completed:
+        return tr("Completed");
+    case RowState::Failed:
+        return tr("Failed");
+    case RowState::TimedOut:
+        return tr("Timed out");
+    case RowState::NotStarted:
+        return tr("Not started");
+    }
+    return QString();
+}
+
+void DeviceTable::setRowState(int deviceIndex, RowState state)
+{
+    const int row = rowOfDevice(deviceIndex);
+    if (row < 0)
+        return;
+    QTableWidget *table = ui->tableWidgetDeviceFirstTable;
+    QTableWidgetItem *item = table->item(row, SelectionColumn);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setData(Qt::UserRole, deviceIndex);
+        table->setItem(row, SelectionColumn, item);
+    }
+    if (state == RowState::None) {
+        item->setData(Qt::DecorationRole, QVariant());
+        item->setData(Qt::ToolTipRole, QVariant());
+        item->setData(Qt::AccessibleDescriptionRole, QVariant());
+        return;
+    }
+    // The tick keeps its accessible name ("Update … at …"); the state is its description.
+    const QString text = rowStateText(state);
+    item->setData(Qt::DecorationRole, rowStateIcon(state));
+    item->setData(Qt::ToolTipRole, text);
+    item->setData(Qt::AccessibleDescriptionRole, text);
+}
+
+void DeviceTable::clearRowStates()
+{
+    for (int row = 0; row < rowCount(); ++row)
+        setRowState(deviceIndexOfRow(row), RowState::None);
 }

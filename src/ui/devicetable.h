@@ -75,6 +75,14 @@ public:
     bool isTickEnabled(int row) const;
     void setTickEnabled(int row, bool enabled);
 
+    // Where a device stands in the running or last update queue, shown until the next scan as
+    // the icon, tooltip and accessible text of its row's selection column; None shows nothing.
+    enum class RowState { None, Waiting, Running, Completed, Failed, TimedOut, NotStarted };
+    // By device index, whatever row shows the device now.
+    void setRowState(int deviceIndex, RowState state);
+    void clearRowStates();
+    static QString rowStateText(RowState state);
+
     // The group filter: toggled by its button and action, applied on a change of its choice.
     bool isFilterOff() const { return filterOff; }
     void toggleFilter();

@@ -20,6 +20,7 @@
 #include "updates.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -106,6 +107,10 @@ MainWindow::MainWindow(QWidget *parent)
             this,
             &MainWindow::setUpdateControlsEnabled);
     connect(updatePageUnit, &UpdatePage::signalScanRequested, this, &MainWindow::onScanDevices);
+    connect(updatePageUnit, &UpdatePage::signalStoppedForQuit, this, [this] {
+        if (close() && quitWanted && !QGuiApplication::quitOnLastWindowClosed())
+            QCoreApplication::quit();
+    });
 
     client->scanTime = config.scanTime();
     client->sendUnicast = config.sendUnicast();
@@ -175,7 +180,7 @@ MainWindow::MainWindow(QWidget *parent)
             &QAction::triggered,
             this,
             &MainWindow::onShowSupportedDev);
-    connect(ui->actionQuit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(ui->actionQuit, &QAction::triggered, this, &MainWindow::onQuit);
     connect(ui->actionToogle_Full_Screen, &QAction::triggered, this, &MainWindow::onFullScreen);
     connect(ui->actionCheck_for_updates, &QAction::triggered, this, &MainWindow::onCheckForUpdates);
     connect(ui->actionSelect_network_interfaces,
@@ -198,6 +203,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->updateFw2Btn, &QPushButton::clicked, this, &MainWindow::onButtonUpFwPressed2);
     connect(ui->checkBoxManualIP, &QCheckBox::stateChanged, this, &MainWindow::onEnableManualIP);
     connect(ui->dowloadLog, &QPushButton::released, this, &MainWindow::onDownloadLog);
+    connect(ui->stopUpdateBtn, &QPushButton::clicked, this, &MainWindow::onStopUpdateQueue);
 
     // The pages rely on this order of the selection handlers.
     QTableWidget *table = ui->tableWidgetDeviceFirstTable;
@@ -355,6 +361,40 @@ void MainWindow::onShowPageFwUpgrade()
 {
     updatePageUnit->showPage();
     showRightPage(UpdateRightPage);
+}
+
+// Closing the window ends the event loop; should the application be told otherwise, Quit
+// still ends it.
+void MainWindow::onQuit()
+{
+    quitWanted = true;
+    if (close() && !QGuiApplication::quitOnLastWindowClosed())
+        QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (updatePageUnit->isStoppingForQuit()) {
+        // Confirmed already: it closes once the worker has ended.
+        event->ignore();
+        return;
+    }
+    if (updatePageUnit->isWorkerRunning()) {
+        const QMessageBox::StandardButton answer = MessageBoxes::question(
+                this,
+                tr("Quit"),
+                tr("An upgrade is running on %1. Stopping now can leave the instrument without "
+                   "working firmware. Quit anyway?")
+                        .arg(updatePageUnit->runningAddress()));
+        event->ignore();
+        if (answer != QMessageBox::Yes) {
+            quitWanted = false;
+            return;
+        }
+        updatePageUnit->stopForQuit();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::onFullScreen()
@@ -539,6 +579,11 @@ void MainWindow::onUpdateNextDevice()
 void MainWindow::onDownloadLog()
 {
     updatePageUnit->downloadLog();
+}
+
+void MainWindow::onStopUpdateQueue()
+{
+    updatePageUnit->stopQueue();
 }
 
 // ---- information page and web interface (their logic is InfoPage's)

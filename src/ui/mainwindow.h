@@ -92,6 +92,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    // While an upgrade runs, closing asks first; confirmed, the window waits for the worker's
+    // end, responsive, and closes then.
+    void closeEvent(QCloseEvent *event) override;
+
 public slots:
     void timeout();
     void onHideFilterComboBox();
@@ -120,12 +125,14 @@ public slots:
     void onCheckFirmwarePath();
     void onRemoveSelectedDev(int index);
     void onDownloadLog();
+    void onStopUpdateQueue();
     void onOpenWebInterface();
     void onShowWebInterface();
     void onShowChangelog();
     void onShowAbout();
     void onShowSupportedDev();
     void onShowSettings();
+    void onQuit();
     void onFullScreen();
     void onCheckForUpdates();
     void onShowNetworksTable();
@@ -171,6 +178,8 @@ private:
     bool saveWanted = false;
     // The open multi-device dialogs that may still apply.
     QList<QPointer<NewNetwSettings>> networkDialogs;
+    // "Quit" was chosen: once the window has closed, the event loop ends.
+    bool quitWanted = false;
     bool manualIpOption = false;
     int updateTimeout = 120000;
     QString fwDefaultDir;

@@ -86,7 +86,13 @@ QMessageBox::StandardButton critical(QWidget *parent, const QString &title, cons
 
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text)
 {
-    return show({Kind::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No});
+    return show({Kind::Question,
+                 parent,
+                 title,
+                 text,
+                 QMessageBox::Yes | QMessageBox::No,
+                 QMessageBox::No,
+                 Qt::AutoText});
 }
 
 QMessageBox::StandardButton

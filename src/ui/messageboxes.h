@@ -38,7 +38,7 @@ void setHandler(Handler handler);
 QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text);
 QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text);
 QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text);
-// The buttons Yes and No; any other way of closing it answers No.
+// The buttons Yes and No, No being the default; any other way of closing it answers No.
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text);
 // An information box with the buttons Yes and No, No being the default; any other way of closing
 // it answers No.

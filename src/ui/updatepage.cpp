@@ -11,7 +11,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSaveFile>
+#include <QSyntaxHighlighter>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -38,6 +43,65 @@ askSaveFileName(QWidget *parent, const QString &caption, const QString &dir, con
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
+// A value the bar adds (a step of the procedure), not one it is set to: only an added value
+// gives a different bar for different current values.
+bool isProgressStep(int value)
+{
+    return value > 0 &&
+           UpdateQueue::progressValue(value, 0) != UpdateQueue::progressValue(value, 1);
+}
+
+// A log line of the given kind starts with its word ("CRITICAL: ..."), or with the word as the
+// worker's texts translate it.
+bool startsWithWord(const QString &line, const char *word)
+{
+    const QString text = line.trimmed();
+    if (text.startsWith(QLatin1String(word)))
+        return true;
+    const QString translated = QCoreApplication::translate("UpdatePage", word);
+    return translated != QLatin1String(word) && !translated.isEmpty() &&
+           text.startsWith(translated);
+}
+
+bool isProblemLine(const QString &line)
+{
+    return startsWithWord(line, QT_TRANSLATE_NOOP("UpdatePage", "CRITICAL")) ||
+           startsWithWord(line, QT_TRANSLATE_NOOP("UpdatePage", "ERROR"));
+}
+
+bool isWarningLine(const QString &line)
+{
+    return startsWithWord(line, QT_TRANSLATE_NOOP("UpdatePage", "WARNING"));
+}
+
+// Colours the log's failures red and its warnings amber; the text itself stays as it came.
+class LogHighlighter : public QSyntaxHighlighter
+{
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        if (isProblemLine(text))
+            setFormat(0, text.size(), QColor(0xc6, 0x28, 0x28));
+        else if (isWarningLine(text))
+            setFormat(0, text.size(), QColor(0xb2, 0x6a, 0x00));
+    }
+};
+
+// The lines with which the procedures begin their long phase: the driver's flash pages, the
+// beamline image's lines. The worker's texts arrive translated, so are these.
+QString driverWriteStart()
+{
+    return QCoreApplication::translate("SendFirmware", "Write memory...");
+}
+
+QString beamlineWriteStart()
+{
+    return QCoreApplication::translate("firmwareUpgrade", "Programming Device memory...");
+}
+
 } // namespace
 
 UpdatePage::UpdatePage(const Context &context, QObject *parent)
@@ -52,7 +116,20 @@ UpdatePage::UpdatePage(const Context &context, QObject *parent)
     , fwDefaultDir(context.fwDefaultDir)
     , openFileDialog(askOpenFileName)
     , saveFileDialog(askSaveFileName)
-{}
+{
+    new LogHighlighter(ui->plainTextEditFirmware->document());
+    ui->stopUpdateBtn->setEnabled(false);
+    clock.start();
+    paceTicker = new QTimer(this);
+    paceTicker->setInterval(1000);
+    connect(paceTicker, &QTimer::timeout, this, [this] {
+        if (!pace.isMeasuring() || !upgrading) {
+            paceTicker->stop();
+            return;
+        }
+        refreshProgressText();
+    });
+}
 
 void UpdatePage::setOpenFileDialog(FileDialog dialog)
 {
@@ -79,7 +156,17 @@ void UpdatePage::showPage()
 {
     ui->checkBoxManualIP->setChecked(false);
     ui->progressBarFirmware->setValue(0);
+    clearLog();
+}
+
+// The bar shows its plain percentage again, and the saved log's first line starts anew.
+void UpdatePage::clearLog()
+{
     ui->plainTextEditFirmware->clear();
+    logStarted = QDateTime();
+    logDevices.clear();
+    if (!upgrading)
+        ui->progressBarFirmware->setFormat(QStringLiteral("%p%"));
 }
 
 // ---- device table and its selection
@@ -169,7 +256,7 @@ void UpdatePage::useFirmwareFile(QLineEdit *lineEdit, const QString &path)
         config.setFwDefaultDir(path);
     }
     ui->progressBarFirmware->setValue(0);
-    ui->plainTextEditFirmware->clear();
+    clearLog();
 }
 
 void UpdatePage::chooseFirmware(const QObject *button)
@@ -239,13 +326,19 @@ bool UpdatePage::startFirmwareUpdate(const QString &firmwarePath)
         return false;
     }
 
+    if (!upgrading)
+        beginQueue(rowCount, manualAddress);
     emit signalUpdateControlsEnabled(false);
     upgrading = true;
+    ui->stopUpdateBtn->setEnabled(!stopRequested);
+    beginDevice(rowCount, manualAddress, firmwarePath);
 
     auto *worker = new firmwareUpgrade(
             window, firmwarePath, rowCount, selectedDevices, deviceList, manualAddress);
     if (workerTiming)
         worker->setTiming(*workerTiming);
+    currentWorker = worker;
+    liveWorkers.append(worker);
 
     // Connected before the window's slots, so the note is taken before the outcome is handled.
     const auto outcomeArrived = std::make_shared<bool>(false);
@@ -273,15 +366,180 @@ bool UpdatePage::startFirmwareUpdate(const QString &firmwarePath)
 
     // A worker that found nothing to do ends without an outcome; its end, queued after all it
     // reported, brings the page back.
-    connect(worker, &QThread::finished, this, [this, outcomeArrived] {
-        if (*outcomeArrived)
-            return;
-        upgrading = false;
-        emit signalUpdateControlsEnabled(true);
+    connect(worker, &QThread::finished, this, [this, worker, outcomeArrived] {
+        if (!*outcomeArrived && upgrading && !quitting) {
+            upgrading = false;
+            ui->stopUpdateBtn->setEnabled(false);
+            emit signalUpdateControlsEnabled(true);
+        }
+        workerEnded(worker);
     });
 
     startFirmwareUpgrade(worker, window, updateTimeout);
     return true;
+}
+
+// A queue is what was ticked when the user pressed update; rows from an earlier queue since
+// the last scan keep their states.
+void UpdatePage::beginQueue(int rowCount, const QString &manualAddress)
+{
+    queueDevices.clear();
+    const int count = qMin(rowCount, int(qMin(selectedDevices.size(), deviceList.size())));
+    for (int index = 0; index < count; ++index) {
+        if (selectedDevices.at(index))
+            queueDevices.append(index);
+    }
+    queueTotal = queueDevices.size() + (manualAddress.isEmpty() ? 0 : 1);
+    queuePosition = 0;
+    stopRequested = false;
+    for (int index : qAsConst(queueDevices))
+        table.setRowState(index, RowState::Waiting);
+}
+
+// The worker takes the first flagged device among the first rowCount indices, then the manual
+// address; the page follows the same rule to say which device runs.
+void UpdatePage::beginDevice(int rowCount,
+                             const QString &manualAddress,
+                             const QString &firmwarePath)
+{
+    currentDevice = -1;
+    const int count = qMin(rowCount, int(qMin(selectedDevices.size(), deviceList.size())));
+    for (int index = 0; index < count; ++index) {
+        if (selectedDevices.at(index)) {
+            currentDevice = index;
+            break;
+        }
+    }
+    currentAddress = currentDevice >= 0 ? deviceList.at(currentDevice).ipAddress : manualAddress;
+    ++queuePosition;
+    progressSeen = false;
+    firstProblem.clear();
+    lastLine.clear();
+    if (currentDevice >= 0)
+        table.setRowState(currentDevice, RowState::Running);
+
+    // One run after the other, an empty line between them.
+    if (!ui->plainTextEditFirmware->document()->isEmpty())
+        ui->plainTextEditFirmware->appendPlainText(QString());
+    if (!logStarted.isValid())
+        logStarted = QDateTime::currentDateTime();
+    if (!currentAddress.isEmpty() && !logDevices.contains(currentAddress))
+        logDevices.append(currentAddress);
+
+    pace.reset();
+    pacedPhase = PacedPhase::None;
+    pacedSteps = 0;
+    pacedTailMs = 0;
+    const QString code = currentDevice >= 0 ? deviceList.at(currentDevice).code : QString();
+    if (isVarnoxDevice(code)) {
+        if (const std::optional<int> steps = UpgradePace::driverSteps(firmwarePath)) {
+            pacedPhase = PacedPhase::Driver;
+            pacedSteps = *steps;
+            // After the pages: the bridge back to its normal rate, and its settling.
+            const firmwareUpgrade::Timing timing = workerTiming.value_or(firmwareUpgrade::Timing());
+            pacedTailMs = qint64(timing.bridgeSettleSteps) * timing.bridgeSettleStepMs;
+        }
+    } else if (isQuenchDetector(code) || (!isPowerSupply(code) && isBeamline(code))) {
+        if (const std::optional<int> steps = UpgradePace::beamlineSteps(firmwarePath)) {
+            pacedPhase = PacedPhase::Beamline;
+            pacedSteps = *steps;
+        }
+    }
+    refreshProgressText();
+}
+
+void UpdatePage::workerEnded(firmwareUpgrade *worker)
+{
+    liveWorkers.removeAll(worker);
+    liveWorkers.removeAll(nullptr);
+    if (quitting && liveWorkers.isEmpty()) {
+        upgrading = false;
+        emit signalStoppedForQuit();
+    }
+}
+
+bool UpdatePage::isWorkerRunning() const
+{
+    if (upgrading)
+        return true;
+    for (const QPointer<firmwareUpgrade> &worker : liveWorkers) {
+        if (worker && worker->isRunning())
+            return true;
+    }
+    return false;
+}
+
+void UpdatePage::stopForQuit()
+{
+    if (quitting)
+        return;
+    quitting = true;
+    stopRequested = true;
+    ui->stopUpdateBtn->setEnabled(false);
+    emit signalUpdateControlsEnabled(false);
+    const QList<int> left = devicesLeft();
+    for (int index : left)
+        setQueueRowState(index, RowState::NotStarted);
+    liveWorkers.removeAll(nullptr);
+    for (const QPointer<firmwareUpgrade> &worker : qAsConst(liveWorkers))
+        worker->requestStop();
+    if (!currentAddress.isEmpty() && !liveWorkers.isEmpty()) {
+        appendLog(tr("Quitting: the upgrade of %1 is asked to stop; Lumetra closes once it has "
+                     "ended.")
+                          .arg(currentAddress));
+    }
+    if (!left.isEmpty())
+        appendLog(tr("Not started: %1").arg(addressesOf(left)));
+    refreshProgressText();
+    if (liveWorkers.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            upgrading = false;
+            emit signalStoppedForQuit();
+        });
+    }
+}
+
+void UpdatePage::stopQueue()
+{
+    if (!upgrading || stopRequested)
+        return;
+    stopRequested = true;
+    ui->stopUpdateBtn->setEnabled(false);
+    const QList<int> left = devicesLeft();
+    for (int index : left)
+        setQueueRowState(index, RowState::NotStarted);
+    if (left.isEmpty()) {
+        appendLog(tr("Stop: the upgrade of %1 runs to its end; no other device was waiting.")
+                          .arg(currentAddress));
+    } else {
+        appendLog(tr("Stop: the upgrade of %1 runs to its end; these devices will not be "
+                     "started: %2")
+                          .arg(currentAddress, addressesOf(left)));
+    }
+}
+
+QList<int> UpdatePage::devicesLeft() const
+{
+    QList<int> left;
+    for (int index : queueDevices) {
+        if (index != currentDevice && index < selectedDevices.size() && selectedDevices.at(index))
+            left.append(index);
+    }
+    return left;
+}
+
+QString UpdatePage::addressesOf(const QList<int> &indices) const
+{
+    QStringList addresses;
+    for (int index : indices)
+        addresses << deviceList.value(index).ipAddress;
+    return addresses.join(QLatin1String(", "));
+}
+
+void UpdatePage::setQueueRowState(int index, RowState state)
+{
+    if (index >= 0)
+        table.setRowState(index, state);
 }
 
 void UpdatePage::removeSelectedDevice(int index)
@@ -291,29 +549,97 @@ void UpdatePage::removeSelectedDevice(int index)
         table.setTicked(row, false);
     if (index >= 0 && index < selectedDevices.size())
         selectedDevices[index] = false;
+    // The worker names the device it took; should it differ from the page's reckoning, the
+    // worker is right.
+    if (index != currentDevice && index >= 0 && index < deviceList.size()) {
+        setQueueRowState(currentDevice, RowState::Waiting);
+        currentDevice = index;
+        currentAddress = deviceList.at(index).ipAddress;
+        table.setRowState(index, RowState::Running);
+        refreshProgressText();
+    }
+}
+
+// The failure names the device and the first CRITICAL or ERROR line of its run (else its last
+// line, "Device Unconnected! exit..." and the like).
+QString UpdatePage::failureText() const
+{
+    QString text = tr("ERROR: Updating failed!");
+    const QString reason = firstProblem.isEmpty() ? lastLine : firstProblem;
+    if (!currentAddress.isEmpty()) {
+        text += QLatin1String("\n\n") +
+                (reason.isEmpty() ? currentAddress : tr("%1: %2").arg(currentAddress, reason));
+    }
+    return text;
+}
+
+bool UpdatePage::endQueueEarly()
+{
+    const QList<int> left = devicesLeft();
+    for (int index : left)
+        setQueueRowState(index, RowState::NotStarted);
+    if (!left.isEmpty() && !quitting && !stopRequested)
+        appendLog(tr("Not started: %1").arg(addressesOf(left)));
+    return !left.isEmpty();
 }
 
 void UpdatePage::stopUpdateProcedure()
 {
+    const bool timedOut = currentWorker && currentWorker->updateTimeExpired();
+    setQueueRowState(currentDevice, timedOut ? RowState::TimedOut : RowState::Failed);
+    // A device that failed before its first step leaves no earlier device's bar behind.
+    if (!progressSeen)
+        ui->progressBarFirmware->setValue(0);
+    pace.reset();
+    endQueueEarly();
     upgrading = false;
+    ui->stopUpdateBtn->setEnabled(false);
+    refreshProgressText();
+    if (quitting)
+        return;
     emit signalUpdateControlsEnabled(true);
-    MessageBoxes::critical(window, tr("Firmware Upgrade"), tr("ERROR: Updating failed!"));
+    MessageBoxes::critical(window, tr("Firmware Upgrade"), failureText());
 }
 
 void UpdatePage::updateNextDevice()
 {
+    setQueueRowState(currentDevice, RowState::Completed);
+    pace.reset();
     const int rows = table.rowCount();
-    if (rows > 0 && UpdateQueue::hasQueued(selectedDevices, rows)) {
+    const bool more = rows > 0 && UpdateQueue::hasQueued(selectedDevices, rows);
+    if (quitting) {
+        endQueueEarly();
+        upgrading = false;
+        refreshProgressText();
+        return;
+    }
+    if (more && stopRequested) {
+        const QList<int> left = devicesLeft();
+        endQueueEarly();
+        upgrading = false;
+        ui->stopUpdateBtn->setEnabled(false);
+        appendLog(tr("The queue was stopped. Not started: %1").arg(addressesOf(left)));
+        emit signalUpdateControlsEnabled(true);
+        MessageBoxes::information(window,
+                                  tr("Firmware Upgrade"),
+                                  tr("The queue was stopped after %1.\n\nNot started: %2")
+                                          .arg(currentAddress, addressesOf(left)));
+        return;
+    }
+    if (more) {
         // The selectors are locked while the queue runs; should the first one hold no file
         // after all, the queue stops here instead of leaving the page locked.
         if (!startWithSelector(ui->lineEditFirmware1)) {
+            endQueueEarly();
             upgrading = false;
+            ui->stopUpdateBtn->setEnabled(false);
             emit signalUpdateControlsEnabled(true);
         }
         return;
     }
 
     upgrading = false;
+    ui->stopUpdateBtn->setEnabled(false);
     MessageBoxes::information(window, tr("Firmware Upgrade"), tr("Device succesfuly updated!"));
     emit signalScanRequested();
     ui->checkBoxManualIP->setChecked(false);
@@ -322,24 +648,91 @@ void UpdatePage::updateNextDevice()
 
 // ---- log and progress
 
+// What is left of the installation output once its progress lines are taken out is often
+// nothing at all: it gives no empty line.
 void UpdatePage::writeLog(const QString &message)
 {
-    ui->plainTextEditFirmware->appendPlainText(message);
+    if (message.trimmed().isEmpty())
+        return;
+    appendLog(message);
+    if (upgrading) {
+        const QStringList lines = message.split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            if (firstProblem.isEmpty() && isProblemLine(line))
+                firstProblem = line.trimmed();
+            if (!line.trimmed().isEmpty())
+                lastLine = line.trimmed();
+        }
+        const bool driverPages = pacedPhase == PacedPhase::Driver && message == driverWriteStart();
+        const bool beamlineLines =
+                pacedPhase == PacedPhase::Beamline && message == beamlineWriteStart();
+        if ((driverPages || beamlineLines) && !pace.isMeasuring()) {
+            pace.start(pacedSteps, clock.elapsed(), pacedTailMs);
+            paceTicker->start();
+        }
+    }
     QCoreApplication::processEvents();
+}
+
+void UpdatePage::appendLog(const QString &text)
+{
+    ui->plainTextEditFirmware->appendPlainText(text);
 }
 
 void UpdatePage::changeProgressBar(int value)
 {
     QProgressBar *bar = ui->progressBarFirmware;
+    // The text first, so that the bar shows its new value with it.
+    if (upgrading) {
+        progressSeen = true;
+        if (isProgressStep(value))
+            pace.step(clock.elapsed());
+        refreshProgressText();
+    }
     bar->setValue(UpdateQueue::progressValue(value, bar->value()));
     QCoreApplication::processEvents();
 }
 
+// "192.168.0.11 – 2 of 3: 45%", with the time left once the long phase's pace is known.
+void UpdatePage::refreshProgressText()
+{
+    QProgressBar *bar = ui->progressBarFirmware;
+    if (queueTotal <= 0 || currentAddress.isEmpty()) {
+        bar->setFormat(QStringLiteral("%p%"));
+        return;
+    }
+    const QString place = QString::number(queuePosition);
+    const QString total = QString::number(queueTotal);
+    QString format;
+    if (quitting && upgrading) {
+        format = tr("%1 – %2 of %3: stopping…").arg(currentAddress, place, total);
+    } else if (!progressSeen && upgrading) {
+        format = tr("%1 – %2 of %3: starting…").arg(currentAddress, place, total);
+    } else if (const std::optional<qint64> left = pace.remainingMs(clock.elapsed())) {
+        format = tr("%1 – %2 of %3: %4, about %5 left")
+                         .arg(currentAddress,
+                              place,
+                              total,
+                              QStringLiteral("%p%"),
+                              UpgradePace::durationText(*left));
+    } else {
+        format = tr("%1 – %2 of %3: %4").arg(currentAddress, place, total, QStringLiteral("%p%"));
+    }
+    bar->setFormat(format);
+}
+
 void UpdatePage::downloadLog()
 {
-    const QString text = ui->plainTextEditFirmware->toPlainText();
+    QString text = ui->plainTextEditFirmware->toPlainText();
     if (text.isEmpty())
         return;
+    // The first line says when the log's first run began and which devices it holds.
+    if (logStarted.isValid()) {
+        text.prepend(tr("Lumetra upgrade log of %1, devices: %2")
+                             .arg(logStarted.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                  logDevices.join(QLatin1String(", "))) +
+                     QLatin1Char('\n'));
+    }
 
     const QString proposal = QDir::toNativeSeparators(
             QDir::homePath() + QLatin1Char('/') + QLatin1String(downloadsFolder) +

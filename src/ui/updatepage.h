@@ -1,17 +1,24 @@
 #pragma once
 
+#include "devicetable.h"
 #include "discovery/device.h"
 #include "upgrade/firmwareupgrade.h"
+#include "upgradepace.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
 QT_BEGIN_NAMESPACE
 class QLineEdit;
+class QTimer;
 class QWidget;
 namespace Ui {
 class MainWindow;
@@ -19,7 +26,6 @@ class MainWindow;
 QT_END_NAMESPACE
 
 class AppConfig;
-class DeviceTable;
 
 // The firmware update page of the main window: the selection rules of the update queue, the
 // firmware file choice, one upgrade worker per ticked device in device-index order, the log with
@@ -84,15 +90,75 @@ public:
     void updateFirmwareSelectors();
     void updateFirmwareFilter();
 
+    // "Stop": the queue starts no further device; the one in progress runs to its end.
+    void stopQueue();
+    bool isQueueRunning() const { return upgrading; }
+    // A worker has not ended yet: quitting now would cut an upgrade short.
+    bool isWorkerRunning() const;
+    // The address of the device the last worker took; empty before any.
+    QString runningAddress() const { return currentAddress; }
+    // Quitting was confirmed: no further device starts and every worker is asked to stop;
+    // signalStoppedForQuit() follows once the last one has ended (queued, also when none runs).
+    void stopForQuit();
+    bool isStoppingForQuit() const { return quitting && !liveWorkers.isEmpty(); }
+
 signals:
     // Lock (false) or free (true) the controls that must not be used while workers run.
     void signalUpdateControlsEnabled(bool enabled);
     // The queue has ended: the network is to be scanned again.
     void signalScanRequested();
+    // After stopForQuit(): every worker has ended, the window may close.
+    void signalStoppedForQuit();
 
 private:
+    using RowState = DeviceTable::RowState;
+
     bool startWithSelector(const QLineEdit *lineEdit);
     void useFirmwareFile(QLineEdit *lineEdit, const QString &path);
+    void clearLog();
+    void appendLog(const QString &text);
+    // The queue's record when a worker is about to start: its device (-1 for the manual
+    // address), its place, the estimate of its long phase.
+    void beginQueue(int rowCount, const QString &manualAddress);
+    void beginDevice(int rowCount, const QString &manualAddress, const QString &firmwarePath);
+    void workerEnded(firmwareUpgrade *worker);
+    // The devices of the queue that are still flagged: they will not be started now.
+    QList<int> devicesLeft() const;
+    QString addressesOf(const QList<int> &indices) const;
+    // Ends the queue without its next devices; true when some were left.
+    bool endQueueEarly();
+    void setQueueRowState(int index, RowState state);
+    void refreshProgressText();
+    QString failureText() const;
+
+    // The devices the running queue took at its start, in the order the workers take them.
+    QList<int> queueDevices;
+    int queueTotal = 0;
+    int queuePosition = 0;
+    // The device index the running worker took, -1 for the manual address or none.
+    int currentDevice = -1;
+    QString currentAddress;
+    // The current device's worker has reported a progress step.
+    bool progressSeen = false;
+    // The first CRITICAL or ERROR line of the current device's run, and its last line.
+    QString firstProblem;
+    QString lastLine;
+    bool stopRequested = false;
+    bool quitting = false;
+    QPointer<firmwareUpgrade> currentWorker;
+    QList<QPointer<firmwareUpgrade>> liveWorkers;
+    // The long phase of a driver or beamline run, measured for the time left.
+    enum class PacedPhase { None, Driver, Beamline };
+    PacedPhase pacedPhase = PacedPhase::None;
+    int pacedSteps = 0;
+    qint64 pacedTailMs = 0;
+    UpgradePace pace;
+    QElapsedTimer clock;
+    // Counts the time left down between the steps, which may be seconds apart.
+    QTimer *paceTicker = nullptr;
+    // What the saved log's first line names: the start of its first run and its devices.
+    QDateTime logStarted;
+    QStringList logDevices;
     QWidget *window;
     Ui::MainWindow *ui;
     DeviceTable &table;

@@ -329,6 +329,14 @@ void tst_MainWindow::startUpState()
          {"chooseFirmwareBtn", "chooseFirmware2Btn", "updateFwBtn", "updateFw2Btn", "dowloadLog"}) {
         QVERIFY(child<QPushButton>(name));
     }
+    // Stop beside the first update button, usable only while a queue runs.
+    auto *stop = child<QPushButton>("stopUpdateBtn");
+    QVERIFY(stop);
+    QCOMPARE(stop->text(), QStringLiteral("Stop"));
+    QVERIFY(!stop->isEnabled());
+    QCOMPARE(stop->parentWidget(), child<QWidget>("widgetFirmware1"));
+    QCOMPARE(stop->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(child<QProgressBar>("progressBarFirmware")->text(), QStringLiteral("0%"));
     QVERIFY(child<QPlainTextEdit>("plainTextEditFirmware"));
     QVERIFY(child<QFrame>("updateContainer"));
     QCOMPARE(child<QProgressBar>("progressBarFirmware")->maximum(), 100);

@@ -57,30 +57,39 @@ void tst_MessageBoxes::informationYesNo_data()
 {
     QTest::addColumn<QString>("way"); // "Yes", "No", "Escape" or "Return"
     QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("question"); // the question box instead of the information box
 
-    QTest::newRow("Yes clicked") << "Yes" << int(QMessageBox::Yes);
-    QTest::newRow("No clicked") << "No" << int(QMessageBox::No);
-    QTest::newRow("closed with Escape") << "Escape" << int(QMessageBox::No);
-    QTest::newRow("Return: the default, No") << "Return" << int(QMessageBox::No);
+    QTest::newRow("Yes clicked") << "Yes" << int(QMessageBox::Yes) << false;
+    QTest::newRow("No clicked") << "No" << int(QMessageBox::No) << false;
+    QTest::newRow("closed with Escape") << "Escape" << int(QMessageBox::No) << false;
+    QTest::newRow("Return: the default, No") << "Return" << int(QMessageBox::No) << false;
+    QTest::newRow("question: Yes clicked") << "Yes" << int(QMessageBox::Yes) << true;
+    QTest::newRow("question: closed with Escape") << "Escape" << int(QMessageBox::No) << true;
+    QTest::newRow("question: Return: the default, No") << "Return" << int(QMessageBox::No) << true;
 }
 
 void tst_MessageBoxes::informationYesNo()
 {
     QFETCH(QString, way);
     QFETCH(int, answer);
+    QFETCH(bool, question);
 
     QWidget parent;
     QMessageBox::StandardButton result = QMessageBox::NoButton;
     const bool shown = withBox(
             [&] {
-                result = MessageBoxes::informationYesNo(
-                        &parent, QStringLiteral("Title"), QStringLiteral("Go on?"));
+                result = question ? MessageBoxes::question(&parent,
+                                                           QStringLiteral("Title"),
+                                                           QStringLiteral("Go on?"))
+                                  : MessageBoxes::informationYesNo(&parent,
+                                                                   QStringLiteral("Title"),
+                                                                   QStringLiteral("Go on?"));
             },
             [&](QMessageBox *box) {
                 QCOMPARE(box->parentWidget(), &parent);
                 QCOMPARE(box->windowTitle(), QStringLiteral("Title"));
                 QCOMPARE(box->text(), QStringLiteral("Go on?"));
-                QCOMPARE(box->icon(), QMessageBox::Information);
+                QCOMPARE(box->icon(), question ? QMessageBox::Question : QMessageBox::Information);
                 QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
                 QCOMPARE(static_cast<QAbstractButton *>(box->defaultButton()),
                          box->button(QMessageBox::No));
@@ -135,9 +144,14 @@ void tst_MessageBoxes::handlerGetsTheForms()
              QMessageBox::Ok);
     QCOMPARE(MessageBoxes::critical(&parent, QStringLiteral("C"), QStringLiteral("c")),
              QMessageBox::Ok);
+    QCOMPARE(MessageBoxes::question(&parent, QStringLiteral("D"), QStringLiteral("d?")),
+             QMessageBox::Yes);
     MessageBoxes::setHandler(nullptr);
 
-    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests.size(), 4);
+    QCOMPARE(requests.at(3).kind, MessageBoxes::Kind::Question);
+    QCOMPARE(requests.at(3).buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(requests.at(3).defaultButton, QMessageBox::No);
     QCOMPARE(requests.at(0).kind, MessageBoxes::Kind::Information);
     QCOMPARE(requests.at(0).buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(requests.at(0).defaultButton, QMessageBox::No);

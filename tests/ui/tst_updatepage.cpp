@@ -3,12 +3,14 @@
 
 #include "app/appconfig.h"
 #include "fakeinstrument.h"
+#include "ui/devicetable.h"
 #include "ui/updatepage.h"
 #include "upgrade/updatequeue.h"
 #include "upgraderun.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,8 +21,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -47,6 +53,34 @@ FakeInstrument::Script powerSupply()
     return script;
 }
 
+// A power supply whose output is on: it refuses the upgrade before the first step.
+FakeInstrument::Script outputOn()
+{
+    FakeInstrument::Script script = powerSupply();
+    script.replies.insert("MST", "#MST:1\r\n");
+    return script;
+}
+
+// A power supply that reports its installation's progress, each report in a read of its own.
+FakeInstrument::Script reportingProgress()
+{
+    FakeInstrument::Script script = powerSupply();
+    script.installOutput = {"Installing firmware\n", "$:20\n", "$:60\n", "$:100\n", installed};
+    script.installGapMs = 150;
+    return script;
+}
+
+// A power supply that stops reading the upload: the worker waits in it until it is stopped.
+FakeInstrument::Script neverReadsTheUpload()
+{
+    FakeInstrument::Script script = powerSupply();
+    script.readUpload = false;
+    return script;
+}
+
+const char failureText[] = "CRITICAL: module is in ON mode! PLEASE PUT IT IN OFF BEFORE TO PERFORM "
+                           "A FIRMWARE UPDATE";
+
 // An address where nothing listens: every connection is refused at once.
 FakeInstrument::Script switchedOff()
 {
@@ -54,6 +88,21 @@ FakeInstrument::Script switchedOff()
     script.listenCommand = false;
     script.listenUpload = false;
     return script;
+}
+
+// An S3 record of a beamline image, with its byte count and checksum.
+QByteArray sRecord(quint32 address, const QByteArray &data)
+{
+    QByteArray bytes;
+    bytes.append(char(4 + data.size() + 1));
+    for (int i = 3; i >= 0; --i)
+        bytes.append(char((address >> (8 * i)) & 0xFF));
+    bytes.append(data);
+    int sum = 0;
+    for (char byte : qAsConst(bytes))
+        sum += quint8(byte);
+    bytes.append(char(~sum & 0xFF));
+    return "S3" + bytes.toHex().toUpper() + "\r\n";
 }
 
 // One question of a file dialog.
@@ -101,6 +150,7 @@ private slots:
     void selectionRules();
     void manualModeUnticksAndLocksTheTable();
     void finishedDeviceUnticksItsRowInASortedTable();
+    void rowStatesFollowTheirDevices();
     void driverShowsTheSecondSelector_data();
     void driverShowsTheSecondSelector();
     void fileFilterByDevice_data();
@@ -124,6 +174,15 @@ private slots:
     void idleAgainAfterAWorkerWithNothingToDo();
     void nextDeviceWithoutAFileEndsTheLock();
 
+    void queueWithAFailureInTheMiddle_data();
+    void queueWithAFailureInTheMiddle();
+    void stopAfterTheFirst();
+    void quitDuringAnUpgrade_data();
+    void quitDuringAnUpgrade();
+    void quitWithoutAnUpgradeClosesAtOnce();
+    void timeLeftForABeamlineImage();
+
+    void logColoursProblemsAndWarnings();
     void logSavedUnderTheProposedName();
     void logThatCannotBeSavedIsReported();
     void emptyLogOpensNoDialog();
@@ -146,6 +205,9 @@ private:
     }
     int rowOfDevice(int index) const;
     UiTest::TableTick box(int index) const;
+    // The state the selection column shows for a device: tooltip and accessible text, which
+    // must agree, and an icon; empty when none.
+    QString rowState(int index) const;
     void selectDevice(int index);
     void showDevices(const QStringList &codes);
     QString writeFirmwareFile(const QString &name, const QByteArray &bytes) const;
@@ -206,6 +268,20 @@ int tst_UpdatePage::rowOfDevice(int index) const
 UiTest::TableTick tst_UpdatePage::box(int index) const
 {
     return UiTest::tableTick(table(), rowOfDevice(index));
+}
+
+QString tst_UpdatePage::rowState(int index) const
+{
+    const QTableWidgetItem *item = table()->item(rowOfDevice(index), 0);
+    if (!item)
+        return QStringLiteral("<no item>");
+    const QString tip = item->data(Qt::ToolTipRole).toString();
+    const QString accessible = item->data(Qt::AccessibleDescriptionRole).toString();
+    const bool icon = !item->data(Qt::DecorationRole).value<QIcon>().isNull();
+    if (tip != accessible || icon == tip.isEmpty())
+        return QStringLiteral("<tooltip %1, accessible text %2, icon %3>")
+                .arg(tip, accessible, icon ? "yes" : "no");
+    return tip;
 }
 
 void tst_UpdatePage::selectDevice(int index)
@@ -366,6 +442,33 @@ void tst_UpdatePage::finishedDeviceUnticksItsRowInASortedTable()
     QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Firmware Upgrade"));
     QCOMPARE(boxes->requests.at(0).text, QStringLiteral("Device succesfuly updated!"));
     QCOMPARE(scans, 1);
+}
+
+// A state belongs to a device: it stays with its row through sorting and goes with the scan.
+void tst_UpdatePage::rowStatesFollowTheirDevices()
+{
+    showDevices({"1100", "1100", "1100"});
+    DeviceTable *devices = window->deviceTable();
+    devices->setRowState(2, DeviceTable::RowState::TimedOut);
+    devices->setRowState(0, DeviceTable::RowState::Waiting);
+    devices->setRowState(7, DeviceTable::RowState::Failed);
+    table()->sortItems(4, Qt::DescendingOrder);
+    QCOMPARE(rowOfDevice(2), 0);
+    QCOMPARE(rowState(0), QStringLiteral("Waiting"));
+    QCOMPARE(rowState(1), QString());
+    QCOMPARE(rowState(2), QStringLiteral("Timed out"));
+    table()->sortItems(3, Qt::AscendingOrder);
+    QCOMPARE(rowState(2), QStringLiteral("Timed out"));
+
+    devices->setRowState(2, DeviceTable::RowState::None);
+    QCOMPARE(rowState(2), QString());
+    devices->clearRowStates();
+    QCOMPARE(rowState(0), QString());
+
+    devices->setRowState(1, DeviceTable::RowState::Completed);
+    QCOMPARE(rowState(1), QStringLiteral("Completed"));
+    showDevices({"1100", "1100", "1100"});
+    QCOMPARE(rowState(1), QString());
 }
 
 void tst_UpdatePage::driverShowsTheSecondSelector_data()
@@ -761,7 +864,10 @@ void tst_UpdatePage::failureKeepsTheRestQueued()
     QCOMPARE(boxes->requests.size(), 1);
     QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Critical);
     QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Firmware Upgrade"));
-    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("ERROR: Updating failed!"));
+    // The box names the device and, without a CRITICAL or ERROR line, the run's last line.
+    QCOMPARE(boxes->requests.at(0).text,
+             QStringLiteral("ERROR: Updating failed!\n\n") + off.address() +
+                     QStringLiteral(": Device Unconnected! exit..."));
     QVERIFY(idle());
     QCOMPARE(scans, 0);
     QCOMPARE(first.uploaded(), image);
@@ -850,7 +956,11 @@ void tst_UpdatePage::secondSelectorStartsWithItsFile()
 
     child<QPushButton>("updateFw2Btn")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
-    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("ERROR: Updating failed!"));
+    // A file that names neither processor is refused before the device is asked anything.
+    QCOMPARE(boxes->requests.at(0).text,
+             QStringLiteral("ERROR: Updating failed!\n\n") + off.address() +
+                     QStringLiteral(": ERROR: wrong Firmware!"));
+    QCOMPARE(off.commandConnections(), 0);
     QVERIFY(log().contains(QStringLiteral("Firmware : ") + second));
     QVERIFY(!log().contains(QStringLiteral("Firmware : ") + first));
     QVERIFY(idle());
@@ -894,7 +1004,436 @@ void tst_UpdatePage::nextDeviceWithoutAFileEndsTheLock()
     QVERIFY(box(1)->isChecked());
 }
 
+// ---- what the page shows of a queue
+
+void tst_UpdatePage::queueWithAFailureInTheMiddle_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("rescan");
+
+    for (int column = 0; column < 6; ++column)
+        QTest::addRow("sorted by column %d", column) << column << false;
+    QTest::newRow("after a rescan that reorders the devices") << 4 << true;
+}
+
+// Three power supplies, the second refusing: each row shows where its device stands, the bar
+// names the device and its place, the box the failing device and why, and the log reads.
+void tst_UpdatePage::queueWithAFailureInTheMiddle()
+{
+    QFETCH(int, column);
+    QFETCH(bool, rescan);
+
+    FakeInstrument first(reportingProgress());
+    FakeInstrument refusing(outputOn());
+    FakeInstrument third(powerSupply());
+    FakeInstrument other(powerSupply());
+    QList<Device_t> list = {device("1100", first.address(), "A"),
+                            device("1100", refusing.address(), "B"),
+                            device("1100", third.address(), "C"),
+                            device("1100", other.address(), "D")};
+    if (rescan) {
+        // A first list in another order and a queue run on it, whose end rescans.
+        window->showDevices({list.at(3), list.at(2), list.at(1), list.at(0)});
+        window->setScanner([list](const QList<interfaces_t> &) { return list; });
+        box(0)->setChecked(true);
+        child<QLineEdit>("lineEditFirmware1")->setText(writeFirmwareFile("ps.updt", "x"));
+        child<QPushButton>("updateFwBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
+        QCOMPARE(boxes->requests.at(0).text, QStringLiteral("Device succesfuly updated!"));
+        boxes->requests.clear();
+        QCOMPARE(window->devices().at(0).ipAddress, first.address());
+        for (int index = 0; index < list.size(); ++index)
+            QCOMPARE(rowState(index), QString());
+    } else {
+        window->showDevices(list);
+    }
+    window->setScanner([this](const QList<interfaces_t> &) {
+        ++scans;
+        return rescanResult;
+    });
+    table()->sortItems(column, Qt::DescendingOrder);
+    if (column == 3)
+        QCOMPARE(rowOfDevice(0), 3);
+
+    const QByteArray image(2000, 'u');
+    child<QLineEdit>("lineEditFirmware1")->setText(writeFirmwareFile("ps.updt", image));
+    for (int index : {0, 1, 2})
+        box(index)->setChecked(true);
+    QCOMPARE(rowState(0), QString());
+
+    // What the rows and the bar show when each device is taken from the queue.
+    QStringList statesWhenTaken;
+    QStringList barWhenTaken;
+    auto *bar = child<QProgressBar>("progressBarFirmware");
+    // A tick turning off: the queue takes its device.
+    QHash<int, bool> ticked{{0, true}, {1, true}};
+    connect(table(), &QTableWidget::itemChanged, this, [&](QTableWidgetItem *item) {
+        const int index = item->data(Qt::UserRole).toInt();
+        if (item->column() != 0 || !ticked.contains(index))
+            return;
+        const bool checked = item->checkState() == Qt::Checked;
+        const bool taken = ticked.value(index) && !checked;
+        ticked[index] = checked;
+        if (!taken)
+            return;
+        statesWhenTaken << QStringLiteral("%1 %2 %3 %4")
+                                   .arg(rowState(0), rowState(1), rowState(2), rowState(3));
+        barWhenTaken << bar->text();
+    });
+    QStringList barTexts;
+    connect(bar, &QProgressBar::valueChanged, this, [&] { barTexts << bar->text(); });
+
+    child<QPushButton>("updateFwBtn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Critical);
+    QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Firmware Upgrade"));
+    QCOMPARE(boxes->requests.at(0).text,
+             QStringLiteral("ERROR: Updating failed!\n\n") + refusing.address() +
+                     QStringLiteral(": ") + QLatin1String(failureText));
+
+    QCOMPARE(statesWhenTaken,
+             QStringList({"Running Waiting Waiting ", "Completed Running Waiting "}));
+    QCOMPARE(barWhenTaken,
+             QStringList({first.address() + QStringLiteral(" – 1 of 3: starting…"),
+                          refusing.address() + QStringLiteral(" – 2 of 3: starting…")}));
+    QVERIFY2(barTexts.contains(first.address() + QStringLiteral(" – 1 of 3: 100%")),
+             qPrintable(barTexts.join(QLatin1String(" | "))));
+    // The second failed before its first step: its bar starts from nothing.
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->text(), refusing.address() + QStringLiteral(" – 2 of 3: 0%"));
+    QCOMPARE(rowState(0), QStringLiteral("Completed"));
+    QCOMPARE(rowState(1), QStringLiteral("Failed"));
+    QCOMPARE(rowState(2), QStringLiteral("Not started"));
+    QCOMPARE(rowState(3), QString());
+    QVERIFY(box(2)->isChecked());
+    QVERIFY(idle());
+    QVERIFY(!child<QPushButton>("stopUpdateBtn")->isEnabled());
+    QCOMPARE(third.commandConnections(), 0);
+    QCOMPARE(first.uploaded(), image);
+
+    // The log: one empty line between the runs; of the installation output only its text with
+    // the instrument's own line end, no empty line for each progress report taken out of it.
+    const QStringList lines = log();
+    const int secondRun = lines.indexOf(QStringLiteral("Device IP: ") + refusing.address());
+    QVERIFY(secondRun > 3);
+    QCOMPARE(lines.mid(secondRun - 3, 3),
+             QStringList({"FIRMWARE SUCCESSFULLY UPDATED!",
+                          "",
+                          " ===  U P D A T E   T H E   D E V I C E  ==="}));
+    const int firstRun = lines.indexOf(QStringLiteral("Device IP: ") + first.address());
+    const int installing = lines.indexOf(QStringLiteral("Install new firmware:"), firstRun);
+    QVERIFY(installing > 0);
+    QCOMPARE(lines.mid(installing, 4),
+             QStringList({"Install new firmware:",
+                          "Installing firmware",
+                          "",
+                          "Update Socket Closed!"}));
+    QVERIFY(lines.contains(QStringLiteral("Not started: ") + third.address()));
+
+    // Saved, the log opens with the date, the time and the devices of its runs.
+    saveDialog.answer = [this](const QString &) { return files->filePath("saved.txt"); };
+    const QDateTime started = QDateTime::currentDateTime();
+    child<QPushButton>("dowloadLog")->click();
+    QFile saved(files->filePath("saved.txt"));
+    QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(saved.readAll());
+    const int firstLineEnd = text.indexOf(QLatin1Char('\n'));
+    const QString header = text.left(firstLineEnd);
+    const QRegularExpression headerPattern(
+            QStringLiteral("^Lumetra upgrade log of (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d), "
+                           "devices: (.*)$"));
+    const QRegularExpressionMatch match = headerPattern.match(header);
+    QVERIFY2(match.hasMatch(), qPrintable(header));
+    const QDateTime stamp =
+            QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY(qAbs(stamp.secsTo(started)) < 120);
+    // The log is not cleared between queues: after the rescan it holds the earlier one too.
+    QCOMPARE(match.captured(2),
+             (rescan ? other.address() + QStringLiteral(", ") : QString()) + first.address() +
+                     QStringLiteral(", ") + refusing.address());
+    QCOMPARE(text.mid(firstLineEnd + 1),
+             child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText());
+
+    // Pressed again, the queue goes on with the third; the first keeps its state.
+    child<QPushButton>("updateFwBtn")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->requests.size(), 2, queueTimeoutMs);
+    QCOMPARE(boxes->requests.at(1).text, QStringLiteral("Device succesfuly updated!"));
+    QCOMPARE(third.uploaded(), image);
+    QCOMPARE(scans, 1);
+    // The rescan at the queue's end showed the devices afresh.
+    QCOMPARE(table()->rowCount(), 0);
+}
+
+// Stop while the first of three runs: it runs to its end, the others are never started.
+void tst_UpdatePage::stopAfterTheFirst()
+{
+    FakeInstrument first(reportingProgress());
+    FakeInstrument second(powerSupply());
+    FakeInstrument third(powerSupply());
+    const QList<Device_t> list = {device("1100", first.address(), "A"),
+                                  device("1100", second.address(), "B"),
+                                  device("1100", third.address(), "C")};
+    window->showDevices(list);
+    window->setScanner([this](const QList<interfaces_t> &) {
+        ++scans;
+        return rescanResult;
+    });
+    table()->sortItems(3, Qt::DescendingOrder);
+    const QByteArray image(2000, 'u');
+    child<QLineEdit>("lineEditFirmware1")->setText(writeFirmwareFile("ps.updt", image));
+    for (int index : {0, 1, 2})
+        box(index)->setChecked(true);
+    auto *stop = child<QPushButton>("stopUpdateBtn");
+    QCOMPARE(stop->text(), QStringLiteral("Stop"));
+    QVERIFY(!stop->isEnabled());
+
+    child<QPushButton>("updateFwBtn")->click();
+    QVERIFY(stop->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!box(0)->isChecked(), queueTimeoutMs);
+    stop->click();
+    QVERIFY(!stop->isEnabled());
+    QCOMPARE(rowState(0), QStringLiteral("Running"));
+    // The table is locked meanwhile; its states keep their colours.
+    QVERIFY(!table()->isEnabled());
+    const QIcon running = table()->item(rowOfDevice(0), 0)->data(Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(running.pixmap(16, QIcon::Disabled).toImage(),
+             running.pixmap(16, QIcon::Normal).toImage());
+    QCOMPARE(rowState(1), QStringLiteral("Not started"));
+    QCOMPARE(rowState(2), QStringLiteral("Not started"));
+    const QString notStarted = second.address() + QStringLiteral(", ") + third.address();
+    QVERIFY(log().contains(QStringLiteral("Stop: the upgrade of ") + first.address() +
+                           QStringLiteral(" runs to its end; these devices will not be started: ") +
+                           notStarted));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
+    QCOMPARE(boxes->requests.size(), 1);
+    QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Information);
+    QCOMPARE(boxes->requests.at(0).title, QStringLiteral("Firmware Upgrade"));
+    QCOMPARE(boxes->requests.at(0).text,
+             QStringLiteral("The queue was stopped after ") + first.address() +
+                     QStringLiteral(".\n\nNot started: ") + notStarted);
+    QCOMPARE(first.uploaded(), image);
+    QVERIFY(first.commands().contains(QStringLiteral("MREBOOT")));
+    QVERIFY(log().contains(QStringLiteral("FIRMWARE SUCCESSFULLY UPDATED!")));
+    QVERIFY(log().contains(QStringLiteral("The queue was stopped. Not started: ") + notStarted));
+    QCOMPARE(rowState(0), QStringLiteral("Completed"));
+    QCOMPARE(rowState(1), QStringLiteral("Not started"));
+    QCOMPARE(rowState(2), QStringLiteral("Not started"));
+    QVERIFY(idle());
+    QVERIFY(!stop->isEnabled());
+    // Nothing more is started, and the two stay ticked for the next press.
+    QTest::qWait(300);
+    for (const FakeInstrument *instrument : {&second, &third}) {
+        QCOMPARE(instrument->commandConnections(), 0);
+        QCOMPARE(instrument->uploadConnections(), 0);
+    }
+    QVERIFY(box(1)->isChecked());
+    QVERIFY(box(2)->isChecked());
+    QCOMPARE(scans, 0);
+}
+
+void tst_UpdatePage::quitDuringAnUpgrade_data()
+{
+    QTest::addColumn<bool>("closeButton");
+    QTest::addColumn<bool>("yes");
+
+    QTest::newRow("Quit answered No") << false << false;
+    QTest::newRow("close answered No") << true << false;
+    QTest::newRow("Quit answered Yes") << false << true;
+    QTest::newRow("close answered Yes") << true << true;
+}
+
+// Quitting or closing while a worker runs asks first. No: the queue goes on. Yes: nothing more
+// starts, the worker is asked to stop and the window, responsive meanwhile, closes once it has
+// ended.
+void tst_UpdatePage::quitDuringAnUpgrade()
+{
+    QFETCH(bool, closeButton);
+    QFETCH(bool, yes);
+
+    // Answered Yes, the first never finishes its upload by itself.
+    FakeInstrument first(yes ? neverReadsTheUpload() : powerSupply());
+    FakeInstrument second(powerSupply());
+    const QList<Device_t> list = {device("1100", first.address(), "A"),
+                                  device("1100", second.address(), "B")};
+    window->showDevices(list);
+    rescanResult = list;
+    window->setScanner([this](const QList<interfaces_t> &) {
+        ++scans;
+        return rescanResult;
+    });
+    table()->sortItems(4, Qt::DescendingOrder);
+    firmwareUpgrade::Timing timing = quickTiming();
+    // A long wait in the upload, so that the worker is sure to be in it when asked to stop.
+    timing.uploadWriteWaitMs = 2000;
+    window->updatePage()->setWorkerTiming(timing);
+    const QByteArray image(yes ? 32 * 1024 * 1024 : 2000, 'u');
+    child<QLineEdit>("lineEditFirmware1")->setText(writeFirmwareFile("ps.updt", image));
+    box(0)->setChecked(true);
+    box(1)->setChecked(true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    boxes->answer = yes ? QMessageBox::Yes : QMessageBox::No;
+
+    child<QPushButton>("updateFwBtn")->click();
+    if (yes) {
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("Firmware upload in progress...")),
+                                 queueTimeoutMs);
+        QTest::qWait(200);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!box(0)->isChecked(), queueTimeoutMs);
+    }
+    if (closeButton)
+        window->close();
+    else
+        child<QAction>("actionQuit")->trigger();
+
+    QCOMPARE(boxes->requests.size(), 1);
+    const MessageBoxes::Request question = boxes->requests.at(0);
+    QCOMPARE(question.kind, MessageBoxes::Kind::Question);
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(question.defaultButton, QMessageBox::No);
+    QCOMPARE(question.title, QStringLiteral("Quit"));
+    QCOMPARE(question.text,
+             QStringLiteral("An upgrade is running on ") + first.address() +
+                     QStringLiteral(". Stopping now can leave the instrument without working "
+                                    "firmware. Quit anyway?"));
+    QVERIFY(window->isVisible());
+
+    if (!yes) {
+        // The queue goes on to its end as if nothing was asked.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes->requests.size(), 2, queueTimeoutMs);
+        QCOMPARE(boxes->requests.at(1).text, QStringLiteral("Device succesfuly updated!"));
+        QCOMPARE(first.uploaded(), image);
+        QCOMPARE(second.uploaded(), image);
+        QCOMPARE(scans, 1);
+        QVERIFY(window->isVisible());
+        QVERIFY(idle());
+        return;
+    }
+
+    // The worker was asked to stop, not waited for: it still runs, the window shows that it is
+    // finishing and keeps handling events.
+    const QList<firmwareUpgrade *> workers = window->findChildren<firmwareUpgrade *>();
+    QCOMPARE(workers.size(), 1);
+    QVERIFY(workers.at(0)->isRunning());
+    QVERIFY(log().contains(QStringLiteral("Quitting: the upgrade of ") + first.address() +
+                           QStringLiteral(" is asked to stop; Lumetra closes once it has ended.")));
+    QVERIFY(log().contains(QStringLiteral("Not started: ") + second.address()));
+    QCOMPARE(child<QProgressBar>("progressBarFirmware")->text(),
+             first.address() + QStringLiteral(" – 1 of 2: stopping…"));
+    QVERIFY(!child<QPushButton>("stopUpdateBtn")->isEnabled());
+    QVERIFY(!child<QPushButton>("updateFwBtn")->isEnabled());
+    QVERIFY(!child<QPushButton>("scanBtn")->isEnabled());
+    QCOMPARE(rowState(1), QStringLiteral("Not started"));
+    bool timerRan = false;
+    QTimer::singleShot(0, this, [&timerRan] { timerRan = true; });
+
+    // Asked again meanwhile: no second question, the window waits for the worker.
+    window->close();
+    QCOMPARE(boxes->requests.size(), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), queueTimeoutMs);
+    QVERIFY(timerRan);
+    QCOMPARE(boxes->requests.size(), 1);
+    QTRY_VERIFY(window->findChildren<firmwareUpgrade *>().isEmpty());
+    QCOMPARE(second.commandConnections(), 0);
+    QCOMPARE(second.uploadConnections(), 0);
+    QVERIFY(first.uploaded().size() < image.size());
+    QCOMPARE(rowState(0), QStringLiteral("Failed"));
+    QCOMPARE(scans, 0);
+}
+
+void tst_UpdatePage::quitWithoutAnUpgradeClosesAtOnce()
+{
+    showDevices({"1100"});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    child<QAction>("actionQuit")->trigger();
+    QVERIFY(!window->isVisible());
+    QVERIFY(boxes->requests.isEmpty());
+}
+
+// A beamline image: once a few lines have gone, the bar adds the time left.
+void tst_UpdatePage::timeLeftForABeamlineImage()
+{
+    FakeInstrument::Script script;
+    script.replies = {{"VER", "#VER:SIRELON:1.2\r\n"}};
+    FakeInstrument instrument(script);
+    window->showDevices({device("2100", instrument.address())});
+    window->setScanner([this](const QList<interfaces_t> &) {
+        ++scans;
+        return rescanResult;
+    });
+    QByteArray image;
+    for (int line = 0; line < 700; ++line)
+        image += sRecord(quint32(0x1000 + 16 * line), QByteArray(16, char(line)));
+    child<QLineEdit>("lineEditFirmware1")->setText(writeFirmwareFile("image.flash", image));
+    box(0)->setChecked(true);
+
+    auto *bar = child<QProgressBar>("progressBarFirmware");
+    QStringList texts;
+    connect(bar, &QProgressBar::valueChanged, this, [&] { texts << bar->text(); });
+    child<QPushButton>("updateFwBtn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
+    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("Device succesfuly updated!"));
+    QCOMPARE(instrument.flashLines(), 700);
+
+    const QRegularExpression withTimeLeft(QRegularExpression::escape(instrument.address()) +
+                                          QStringLiteral(" – 1 of 1: \\d+%, about \\d+ s left"));
+    QStringList estimated;
+    for (const QString &text : qAsConst(texts)) {
+        if (withTimeLeft.match(text).hasMatch())
+            estimated << text;
+    }
+    QVERIFY2(!estimated.isEmpty(), qPrintable(texts.join(QLatin1String(" | "))));
+    // Not before a few lines have gone: the reading and erasing steps show the plain percentage.
+    QVERIFY(texts.indexOf(estimated.first()) > 3);
+    QCOMPARE(texts.last(), instrument.address() + QStringLiteral(" – 1 of 1: 100%"));
+}
+
 // ---- the log
+
+void tst_UpdatePage::logColoursProblemsAndWarnings()
+{
+    const QStringList lines = {"plain line",
+                               "CRITICAL: module is in ON mode!",
+                               "ERROR: No response from the device!",
+                               "WARNING: CANNOT REBOOT! PLEASE REBOOT MANUALLY",
+                               "Erase Timeout 20s"};
+    for (const QString &line : lines)
+        window->onWriteFwUpLog(line);
+    // What is left of installation output without its progress lines gives no line.
+    window->onWriteFwUpLog(QString());
+    window->onWriteFwUpLog(QStringLiteral("\n"));
+    auto *view = child<QPlainTextEdit>("plainTextEditFirmware");
+    QCOMPARE(view->toPlainText(), lines.join(QLatin1Char('\n')));
+
+    const QColor red(0xc6, 0x28, 0x28);
+    const QColor amber(0xb2, 0x6a, 0x00);
+    const QList<QColor> expected = {QColor(), red, red, amber, QColor()};
+    QTextBlock block = view->document()->firstBlock();
+    for (int line = 0; line < lines.size(); ++line, block = block.next()) {
+        QVERIFY(block.isValid());
+        const QVector<QTextLayout::FormatRange> formats = block.layout()->formats();
+        QColor colour;
+        if (!formats.isEmpty()) {
+            QCOMPARE(formats.size(), 1);
+            QCOMPARE(formats.at(0).start, 0);
+            QCOMPARE(formats.at(0).length, lines.at(line).size());
+            colour = formats.at(0).format.foreground().color();
+        }
+        QCOMPARE(colour, expected.at(line));
+    }
+
+    // Saved as it stands: no run, so no first line of its devices.
+    saveDialog.answer = [this](const QString &) { return files->filePath("colours.txt"); };
+    child<QPushButton>("dowloadLog")->click();
+    QFile saved(files->filePath("colours.txt"));
+    QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), lines.join(QLatin1Char('\n')));
+}
 
 void tst_UpdatePage::logSavedUnderTheProposedName()
 {

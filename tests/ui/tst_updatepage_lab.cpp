@@ -5,6 +5,7 @@
 #include "labcontrol.h"
 #include "ui/updatepage.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,6 +51,7 @@ private slots:
     void queueUpgradesTheTickedSupplies();
     void refusalInTheMiddleKeepsTheRestQueued();
     void driverFromTheControlSelector();
+    void quitDuringAnUploadSendsNothingMore();
 
 private:
     template<typename T>
@@ -217,7 +220,10 @@ void tst_UpdatePageLab::refusalInTheMiddleKeepsTheRestQueued()
     QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
     QCOMPARE(boxes->requests.size(), 1);
     QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Critical);
-    QCOMPARE(boxes->requests.at(0).text, QStringLiteral("ERROR: Updating failed!"));
+    // The box names the device and the first CRITICAL line of its run.
+    QCOMPARE(boxes->requests.at(0).text,
+             QStringLiteral("ERROR: Updating failed!\n\n192.168.0.11: CRITICAL: module is in ON "
+                            "mode! PLEASE PUT IT IN OFF BEFORE TO PERFORM A FIRMWARE UPDATE"));
     verifyUpgraded(first);
     const QJsonObject refused = LabControl::firmware(QLatin1String(refusingSupply));
     QVERIFY(refused.value(QStringLiteral("commands")).toArray().contains(QStringLiteral("MST")));
@@ -243,7 +249,8 @@ void tst_UpdatePageLab::refusalInTheMiddleKeepsTheRestQueued()
 // information box, and the driver running again for the rescan.
 void tst_UpdatePageLab::driverFromTheControlSelector()
 {
-    const QList<DriverLab::Block> blocks = {{0x3E8000, DriverLab::pattern(700, 11)},
+    // The first block is long enough for a few progress steps and so for a time left.
+    const QList<DriverLab::Block> blocks = {{0x3E8000, DriverLab::pattern(8192, 11)},
                                             {0x3F2000, DriverLab::pattern(64, 12)}};
     const QString hexPath = files.filePath(QStringLiteral("Varnox_Control_DSP_2.hex"));
     QVERIFY(DriverLab::writeHexFile(hexPath, blocks));
@@ -270,11 +277,18 @@ void tst_UpdatePageLab::driverFromTheControlSelector()
     QCOMPARE(child<QLineEdit>("lineEditFirmware2")->text(), hexPath);
     box(QLatin1String(driver))->setChecked(true);
 
+    auto *bar = child<QProgressBar>("progressBarFirmware");
+    QStringList barTexts;
+    connect(bar, &QProgressBar::valueChanged, this, [&] { barTexts << bar->text(); });
     child<QPushButton>("updateFw2Btn")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!boxes->requests.isEmpty(), queueTimeoutMs);
     QCOMPARE(boxes->requests.size(), 1);
     QCOMPARE(boxes->requests.at(0).kind, MessageBoxes::Kind::Information);
     QCOMPARE(boxes->requests.at(0).text, QStringLiteral("Device succesfuly updated!"));
+    // Once a few pages had gone, the time left; the pages of 8 KiB give five steps.
+    const QRegularExpression withTimeLeft(
+            QStringLiteral("^192\\.168\\.0\\.40 – 1 of 1: \\d+%, about \\d+ s left$"));
+    QCOMPARE(barTexts.filter(withTimeLeft).size(), 2);
 
     const QStringList log =
             child<QPlainTextEdit>("plainTextEditFirmware")->toPlainText().split(QLatin1Char('\n'));
@@ -287,6 +301,8 @@ void tst_UpdatePageLab::driverFromTheControlSelector()
     }
     QCOMPARE(log.last(), QStringLiteral("Process completed! wait for restart..."));
     QCOMPARE(child<QProgressBar>("progressBarFirmware")->value(), 100);
+    QCOMPARE(child<QProgressBar>("progressBarFirmware")->text(),
+             QStringLiteral("192.168.0.40 – 1 of 1: 100%"));
 
     const QJsonObject module = LabControl::module(QLatin1String(driver));
     QVERIFY(DriverLab::flashBlocks(module, 2) == blocks);
@@ -297,6 +313,96 @@ void tst_UpdatePageLab::driverFromTheControlSelector()
     QCOMPARE(window->devices().size(), scannedDevices);
     QCOMPARE(window->devices().at(indexOf(QLatin1String(driver))).code, QStringLiteral("4200"));
     QVERIFY(child<QPushButton>("updateFw2Btn")->isEnabled());
+}
+
+// Quit confirmed while 192.168.0.12 takes its upload slowly: the window waits for the worker,
+// closes, and from then on the simulator sees nothing more: the upload ends short and stays so,
+// no restart is asked for, and 192.168.0.13 queued behind it is never reached.
+void tst_UpdatePageLab::quitDuringAnUploadSendsNothingMore()
+{
+    QByteArray image(3 * 1024 * 1024, '\0');
+    for (char &byte : image)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    const QString largePath = files.filePath(QStringLiteral("large.updt"));
+    QFile file(largePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(image), qint64(image.size()));
+    file.close();
+    window->updatePage()->setOpenFileDialog(
+            [largePath](QWidget *, const QString &, const QString &, const QString &) {
+                return largePath;
+            });
+
+    const QString slow = QLatin1String(normalSupplies[1]);
+    const QString next = QLatin1String(normalSupplies[2]);
+    child<QPushButton>("scanBtn")->click();
+    QCOMPARE(window->devices().size(), scannedDevices);
+    child<QPushButton>("updateBtn")->click();
+    child<QPushButton>("chooseFirmwareBtn")->click();
+    QCOMPARE(child<QLineEdit>("lineEditFirmware1")->text(), largePath);
+    box(slow)->setChecked(true);
+    box(next)->setChecked(true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    auto uploadedBytes = [](const QString &ip) {
+        const QJsonArray uploads =
+                LabControl::firmware(ip).value(QStringLiteral("uploads")).toArray();
+        return uploads.isEmpty() ? -1
+                                 : uploads.last().toObject().value(QStringLiteral("bytes")).toInt();
+    };
+
+    child<QPushButton>("updateFwBtn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(uploadedBytes(slow) >= 256 * 1024, queueTimeoutMs);
+
+    // The question, answered Yes; what the instrument had at that moment.
+    QList<MessageBoxes::Request> asked;
+    int bytesAtYes = -1;
+    MessageBoxes::setHandler([&](const MessageBoxes::Request &request) {
+        asked << request;
+        bytesAtYes = uploadedBytes(slow);
+        return request.kind == MessageBoxes::Kind::Question ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    child<QAction>("actionQuit")->trigger();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text,
+             QStringLiteral("An upgrade is running on 192.168.0.12. Stopping now can leave the "
+                            "instrument without working firmware. Quit anyway?"));
+    QVERIFY(window->isVisible());
+
+    // The worker stops at its next wait; the window closes once it has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), queueTimeoutMs);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(child<QPlainTextEdit>("plainTextEditFirmware")
+                    ->toPlainText()
+                    .contains(QStringLiteral("Quitting: the upgrade of 192.168.0.12 is asked to "
+                                             "stop; Lumetra closes once it has ended.")));
+
+    // What was on its way when the worker stopped still drains into the instrument at its pace;
+    // then the connection is gone and the count stays.
+    QTRY_COMPARE_WITH_TIMEOUT(
+            LabControl::stats().value(QStringLiteral("uploadsOpen")).toInt(), 0, queueTimeoutMs);
+    const int bytesAtEnd = uploadedBytes(slow);
+    QTest::qWait(1500);
+    QCOMPARE(uploadedBytes(slow), bytesAtEnd);
+    QVERIFY2(bytesAtEnd >= bytesAtYes && bytesAtEnd < image.size(),
+             qPrintable(QStringLiteral("%1 bytes at Yes, %2 at the end")
+                                .arg(bytesAtYes)
+                                .arg(bytesAtEnd)));
+    qInfo("upload of %d bytes stopped: %d bytes in at the confirmation, %d at the end",
+          int(image.size()), bytesAtYes, bytesAtEnd);
+
+    const QJsonObject record = LabControl::firmware(slow);
+    QCOMPARE(record.value(QStringLiteral("uploadConnections")).toInt(), 1);
+    QCOMPARE(record.value(QStringLiteral("reboots")).toInt(), 0);
+    QCOMPARE(record.value(QStringLiteral("commands")).toArray(),
+             QJsonArray({QStringLiteral("VER"), QStringLiteral("MST")}));
+    const QJsonObject queued = LabControl::firmware(next);
+    QCOMPARE(queued.value(QStringLiteral("commandConnections")).toInt(), 0);
+    QCOMPARE(queued.value(QStringLiteral("uploadConnections")).toInt(), 0);
+    // No rescan either: the window closed.
+    QTest::qWait(500);
+    QVERIFY(window->findChildren<firmwareUpgrade *>().isEmpty());
 }
 
 QTEST_MAIN(tst_UpdatePageLab)
