@@ -5,12 +5,15 @@
 //
 // The bench starts Xvfb on a free display (from :300 upwards, never one that has a lock file),
 // then each program N times (default 10), one after the other: first one warm-up run of each
-// that is not counted, then bare, lumetra, bare, lumetra... Each run is timed from just before
-// the program is started to the moment the X server reports its window mapped: the bench
-// watches the root window for MapNotify and takes the first mapped top-level window whose
-// _NET_WM_PID is the program's; for lumetra its name must be "Lumetra". A second after the
-// mapping (the window's start page lasts two), it reads VmRSS and VmHWM from /proc and counts
-// the shared objects mapped, then ends the program with SIGTERM.
+// that is not counted, then bare window, lumetra, bare raster, bare window, lumetra... "bare
+// window" is startup_bare as it is, the floor that the targets refer to; "bare raster" is
+// startup_bare --raster, the same window without the OpenGL set-up that a QWidget window gets by
+// default and Lumetra's does not do, so the second ratio shows what the window's own work costs.
+// Each run is timed from just before the program is started to the moment the X server reports
+// its window mapped: the bench watches the root window for MapNotify and takes the first mapped
+// top-level window whose _NET_WM_PID is the program's; for lumetra its name must be "Lumetra".
+// A second after the mapping (the window's start page lasts two), it reads VmRSS and VmHWM
+// from /proc and counts the shared objects mapped, then ends the program with SIGTERM.
 //
 // The programs run with HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR in a temporary folder of the
 // bench's own (their settings are the defaults, written by the first run; the user's are never
@@ -18,10 +21,11 @@
 // presses a key or a button: the window never scans.
 //
 // Printed: per program the median, the least and the greatest start-up in milliseconds and the
-// medians of VmRSS, VmHWM and the shared objects, then the ratios lumetra / bare against their
-// targets (start-up at most 1.15, memory at most 1.1). A missed target is reported as "target
-// missed"; timing never fails the run. Exit 1 when a run did not work (the program ended early,
-// or no window was mapped within 20 s), 77 when Xvfb cannot be started.
+// medians of VmRSS, VmHWM and the shared objects, then the ratios lumetra / bare window against
+// their targets (start-up at most 1.15, memory at most 1.1) and lumetra / bare raster. A missed
+// target is reported as "target missed"; timing never fails the run. Exit 1 when a run did not
+// work (the program ended early, or no window was mapped within 20 s), 77 when Xvfb cannot be
+// started.
 //
 // --short is one run of each without a warm-up: the test run's check that the bench works.
 
@@ -92,7 +96,8 @@ struct Program
 {
     std::string label;
     std::string path;
-    std::string title; // empty: any name
+    std::string argument; // empty: none
+    std::string title;    // empty: any name
     std::vector<Run> runs;
 };
 
@@ -378,7 +383,10 @@ Run startOnce(Display *display, const Program &program, const std::vector<std::s
     for (const std::string &entry : env)
         envp.push_back(const_cast<char *>(entry.c_str()));
     envp.push_back(nullptr);
-    char *argv[] = {const_cast<char *>(program.path.c_str()), nullptr};
+    char *argv[] = {const_cast<char *>(program.path.c_str()),
+                    program.argument.empty() ? nullptr
+                                             : const_cast<char *>(program.argument.c_str()),
+                    nullptr};
 
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
@@ -466,9 +474,14 @@ Summary summarise(const std::vector<Run> &runs)
     return summary;
 }
 
+// A target of 0 prints the ratio alone.
 void printRatio(const char *what, double value, double floor, double target)
 {
     const double ratio = floor > 0 ? value / floor : 0;
+    if (target <= 0) {
+        std::printf("  %-24s %.3f\n", what, ratio);
+        return;
+    }
     std::printf("  %-24s %.3f (target at most %.2f)%s\n",
                 what,
                 ratio,
@@ -508,10 +521,11 @@ int main(int argc, char **argv)
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
         const std::vector<std::string> env = childEnvironment(folder, xvfb.display());
 
-        Program bare{"bare window", options.bare, std::string(), {}};
-        Program app{"lumetra", options.app, appTitle, {}};
-        std::printf("Start-up, from exec to the main window mapped, on Xvfb %s: %s and %s, "
-                    "%d run%s each, alternately%s\n",
+        Program bare{"bare window", options.bare, std::string(), std::string(), {}};
+        Program raster{"bare raster", options.bare, "--raster", std::string(), {}};
+        Program app{"lumetra", options.app, std::string(), appTitle, {}};
+        std::printf("Start-up, from exec to the main window mapped, on Xvfb %s: %s against %s "
+                    "(as it is, and with --raster), %d run%s each, alternately%s\n",
                     xvfb.display().c_str(),
                     app.path.c_str(),
                     bare.path.c_str(),
@@ -522,7 +536,7 @@ int main(int argc, char **argv)
 
         const int total = options.shortRun ? runs : runs + 1;
         for (int i = 0; i < total && result == 0; ++i) {
-            for (Program *program : {&bare, &app}) {
+            for (Program *program : {&bare, &app, &raster}) {
                 const Run run = startOnce(display, *program, env);
                 if (!run.worked) {
                     std::fprintf(stderr,
@@ -547,9 +561,9 @@ int main(int argc, char **argv)
                         "VmRSS MiB",
                         "VmHWM MiB",
                         "objects");
-            Summary summaries[2];
+            Summary summaries[3];
             int index = 0;
-            for (const Program *program : {&app, &bare}) {
+            for (const Program *program : {&app, &bare, &raster}) {
                 const Summary summary = summarise(program->runs);
                 summaries[index++] = summary;
                 std::printf("  %-12s %9.1f %9.1f %9.1f %10.1f %10.1f %8.0f\n",
@@ -561,13 +575,16 @@ int main(int argc, char **argv)
                             summary.hwmMiB,
                             summary.sharedObjects);
             }
+            const Summary &mine = summaries[0];
             std::printf("lumetra / bare window:\n");
-            printRatio("start-up (medians)",
-                       summaries[0].startupMs,
-                       summaries[1].startupMs,
-                       startupTarget);
-            printRatio("VmRSS (medians)", summaries[0].rssMiB, summaries[1].rssMiB, memoryTarget);
-            printRatio("VmHWM (medians)", summaries[0].hwmMiB, summaries[1].hwmMiB, memoryTarget);
+            printRatio("start-up (medians)", mine.startupMs, summaries[1].startupMs, startupTarget);
+            printRatio("VmRSS (medians)", mine.rssMiB, summaries[1].rssMiB, memoryTarget);
+            printRatio("VmHWM (medians)", mine.hwmMiB, summaries[1].hwmMiB, memoryTarget);
+            // The same comparison without the OpenGL set-up that Lumetra's window does not do:
+            // what the window's own work costs. No target: shown for what it is.
+            std::printf("lumetra / bare raster (no target):\n");
+            printRatio("start-up (medians)", mine.startupMs, summaries[2].startupMs, 0);
+            printRatio("VmRSS (medians)", mine.rssMiB, summaries[2].rssMiB, 0);
         }
     }
     std::filesystem::remove_all(folder);
