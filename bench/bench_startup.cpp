@@ -290,8 +290,13 @@ std::vector<std::string> childEnvironment(const std::filesystem::path &folder,
         const bool isReplaced = std::any_of(replaced.begin(),
                                             replaced.end(),
                                             [&](const auto &pair) { return pair.first == name; });
-        if (!isReplaced)
+        if (name == "ASAN_OPTIONS") {
+            // In a sanitizer build: the X11 keyboard library that the xcb platform uses reads
+            // strings by length, which the strict string checks take for an overflow.
+            environment.push_back(text + ":strict_string_checks=0");
+        } else if (!isReplaced) {
             environment.push_back(text);
+        }
     }
     for (const auto &pair : replaced)
         environment.push_back(pair.first + "=" + pair.second);
