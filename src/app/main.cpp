@@ -13,6 +13,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
             Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 #endif
+    // The window draws with the raster engine only and holds no OpenGL widget: without this the
+    // toolkit prepares every top-level window for OpenGL, which on X11 loads and starts the GL
+    // driver before the window can be mapped (tens of milliseconds and of megabytes).
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvix"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumetra"));

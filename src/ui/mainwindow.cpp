@@ -64,7 +64,7 @@ MainWindow::MainWindow(QWidget *parent)
     , fwDefaultDir(QDir::currentPath())
 {
     client = std::make_unique<Client>();
-    networkInterfaces = std::make_unique<NetworkInterfaces>();
+    networkInterfaces = std::make_unique<NetworkInterfaces>(NetworkInterfaces::ListOnly);
     networkInterfaces->refreshInterfaces();
     setScanner(nullptr);
     setSenderFactory(nullptr);

@@ -19,9 +19,25 @@ QTableWidgetItem *centredItem(const QString &text)
 
 NetworkInterfaces::NetworkInterfaces(QWidget *parent)
     : QDialog(parent)
-    , ui(new Ui::NetworkInterfaces)
 {
+    form();
+}
+
+NetworkInterfaces::NetworkInterfaces(ListOnlyTag, QWidget *parent)
+    : QDialog(parent)
+{}
+
+NetworkInterfaces::~NetworkInterfaces()
+{
+    delete ui;
+}
+
+Ui::NetworkInterfaces *NetworkInterfaces::form()
+{
+    if (ui)
+        return ui;
     initUiResources();
+    ui = new Ui::NetworkInterfaces;
     ui->setupUi(this);
     setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
 
@@ -36,11 +52,14 @@ NetworkInterfaces::NetworkInterfaces(QWidget *parent)
     // without a click, and only a completed click applies or closes.
     connect(ui->saveNetworksBtn, &QPushButton::clicked, this, &NetworkInterfaces::onSave);
     connect(ui->cancelBtn, &QPushButton::clicked, this, &NetworkInterfaces::onClose);
+    return ui;
 }
 
-NetworkInterfaces::~NetworkInterfaces()
+void NetworkInterfaces::setVisible(bool visible)
 {
-    delete ui;
+    if (visible)
+        form();
+    QDialog::setVisible(visible);
 }
 
 void NetworkInterfaces::refreshInterfaces()
@@ -50,7 +69,7 @@ void NetworkInterfaces::refreshInterfaces()
 
 void NetworkInterfaces::showInterfaces(const QList<interfaces_t> &list)
 {
-    QTableWidget *table = ui->tableInterfaces;
+    QTableWidget *table = form()->tableInterfaces;
     table->setRowCount(0);
     for (const interfaces_t &entry : list) {
         const int row = table->rowCount();
@@ -69,9 +88,10 @@ void NetworkInterfaces::showInterfaces(const QList<interfaces_t> &list)
 
 void NetworkInterfaces::onSave()
 {
-    const int rows = qMin(ui->tableInterfaces->rowCount(), interfaceList.size());
+    QTableWidget *table = form()->tableInterfaces;
+    const int rows = qMin(table->rowCount(), interfaceList.size());
     for (int row = 0; row < rows; ++row) {
-        if (auto *checkBox = qobject_cast<QCheckBox *>(ui->tableInterfaces->cellWidget(row, 0)))
+        if (auto *checkBox = qobject_cast<QCheckBox *>(table->cellWidget(row, 0)))
             interfaceList[row].selected = checkBox->isChecked();
     }
     emit signalUpdateNetworkList(interfaceList);

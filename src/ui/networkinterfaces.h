@@ -19,8 +19,15 @@ class NetworkInterfaces : public QDialog
     Q_OBJECT
 
 public:
+    // The window's permanent list: its form (the table, the buttons) is built only when it is
+    // filled or shown, which the permanent object never is, so the start-up does not pay for it.
+    enum ListOnlyTag { ListOnly };
+
     explicit NetworkInterfaces(QWidget *parent = nullptr);
+    explicit NetworkInterfaces(ListOnlyTag, QWidget *parent = nullptr);
     ~NetworkInterfaces() override;
+
+    void setVisible(bool visible) override;
 
     // Rebuilds interfaceList from the host; selections survive by interface name.
     void refreshInterfaces();
@@ -38,5 +45,8 @@ public slots:
     void onClose();
 
 private:
-    Ui::NetworkInterfaces *ui;
+    // Builds the form once; every use of ui goes through it.
+    Ui::NetworkInterfaces *form();
+
+    Ui::NetworkInterfaces *ui = nullptr;
 };

@@ -71,7 +71,7 @@ std::optional<int> UpgradePace::driverSteps(const QString &hexPath)
     for (const QByteArray &bytes : blocks.second) {
         qint64 packets = 0;
         for (int position = 0; position < bytes.size(); position += FlashLoader::pageBytes) {
-            const int page = std::min(FlashLoader::pageBytes, bytes.size() - position);
+            const int page = std::min(FlashLoader::pageBytes, int(bytes.size()) - position);
             packets +=
                     (page + FlashLoader::maxDataPacketBytes - 1) / FlashLoader::maxDataPacketBytes;
         }

@@ -23,6 +23,8 @@ private slots:
     void unfinishedPressDoesNothing_data();
     void unfinishedPressDoesNothing();
     void refreshKeepsSelectionsByName();
+    void listOnlyBuildsItsFormWhenUsed_data();
+    void listOnlyBuildsItsFormWhenUsed();
 
 private:
     static QList<interfaces_t> sampleList();
@@ -212,6 +214,54 @@ void tst_NetworkInterfaces::refreshKeepsSelectionsByName()
     QCOMPARE(permanent.interfaceList, buildInterfaceList(hostAddressEntries(), edited));
     for (const interfaces_t &entry : qAsConst(permanent.interfaceList))
         QVERIFY(!entry.selected);
+}
+
+void tst_NetworkInterfaces::listOnlyBuildsItsFormWhenUsed_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::newRow("filled") << QStringLiteral("showInterfaces");
+    QTest::newRow("shown") << QStringLiteral("show");
+}
+
+// The window's permanent list has no widgets until it is filled or shown; then it is the same
+// dialog as one built at once.
+void tst_NetworkInterfaces::listOnlyBuildsItsFormWhenUsed()
+{
+    QFETCH(QString, use);
+    NetworkInterfaces permanent(NetworkInterfaces::ListOnly);
+    QVERIFY(!permanent.findChild<QTableWidget *>());
+    QVERIFY(!permanent.findChild<QPushButton *>());
+    permanent.refreshInterfaces();
+    QCOMPARE(permanent.interfaceList, buildInterfaceList(hostAddressEntries(), {}));
+    QVERIFY(!permanent.findChild<QTableWidget *>());
+
+    if (use == QLatin1String("show"))
+        permanent.show();
+    else
+        permanent.showInterfaces(sampleList());
+    NetworkInterfaces built;
+    QCOMPARE(permanent.windowTitle(), built.windowTitle());
+    QCOMPARE(permanent.size(), built.size());
+    QVERIFY(!permanent.windowIcon().isNull());
+    auto *table = permanent.findChild<QTableWidget *>(QStringLiteral("tableInterfaces"));
+    QVERIFY(table);
+    QCOMPARE(table->columnCount(), 4);
+    QCOMPARE(table->horizontalHeader()->sectionSize(1), 100);
+    QVERIFY(permanent.findChild<QPushButton *>(QStringLiteral("saveNetworksBtn")));
+    QVERIFY(permanent.findChild<QPushButton *>(QStringLiteral("cancelBtn")));
+    if (use == QLatin1String("show"))
+        return;
+
+    // Filled, it applies its table as a built dialog does.
+    QCOMPARE(table->rowCount(), sampleList().size());
+    QSignalSpy update(&permanent, &NetworkInterfaces::signalUpdateNetworkList);
+    checkBox(permanent, 0)->setChecked(false);
+    permanent.findChild<QPushButton *>(QStringLiteral("saveNetworksBtn"))->click();
+    QCOMPARE(update.count(), 1);
+    QList<interfaces_t> expected = sampleList();
+    expected[0].selected = false;
+    QCOMPARE(update.first().first().value<QList<interfaces_t>>(), expected);
+    QCOMPARE(permanent.interfaceList, expected);
 }
 
 QTEST_MAIN(tst_NetworkInterfaces)
