@@ -13,7 +13,32 @@
 #include <cmath>
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 namespace {
+
+// Ends an upload that was stopped with a reset instead of the stream's normal end: what still
+// waits in the host's buffers is dropped rather than sent, and the instrument sees a broken
+// transfer, never a shorter file that ended as a file does.
+void resetConnection(QTcpSocket &socket)
+{
+    const qintptr descriptor = socket.socketDescriptor();
+    if (descriptor != -1) {
+        linger option{};
+        option.l_onoff = 1;
+        option.l_linger = 0;
+        ::setsockopt(descriptor,
+                     SOL_SOCKET,
+                     SO_LINGER,
+                     reinterpret_cast<const char *>(&option),
+                     sizeof option);
+    }
+    socket.abort();
+}
 
 // Reads a number from a reply field; a field that is missing or empty, or a value that is not
 // finite ("nan", "inf"), is no number: no comparison with a limit can be trusted with it.
@@ -305,7 +330,10 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
         }
     }
 
-    uploadSocket.close();
+    if (interrupted)
+        resetConnection(uploadSocket);
+    else
+        uploadSocket.close();
     log(tr("Update Socket Closed!"));
 
     if (timedOut) {

@@ -378,8 +378,9 @@ void tst_UpdatePageLab::quitDuringAnUploadSendsNothingMore()
                     .contains(QStringLiteral("Quitting: the upgrade of 192.168.0.12 is asked to "
                                              "stop; Lumetra closes once it has ended.")));
 
-    // What was on its way when the worker stopped still drains into the instrument at its pace;
-    // then the connection is gone and the count stays.
+    // What had reached the instrument's own buffers when the worker stopped still drains into
+    // it at its pace (the rest was dropped by the reset that ended the upload); then the
+    // connection is gone and the count stays.
     QTRY_COMPARE_WITH_TIMEOUT(
             LabControl::stats().value(QStringLiteral("uploadsOpen")).toInt(), 0, queueTimeoutMs);
     const int bytesAtEnd = uploadedBytes(slow);

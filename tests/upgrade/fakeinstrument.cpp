@@ -3,12 +3,17 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+
+#include <cerrno>
+#include <sys/socket.h>
 
 namespace {
 
@@ -194,11 +199,13 @@ public:
             QMutexLocker locker(&mutex);
             ++uploadConnections;
         }
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (!script.readUpload) {
+            // Kept until the peer ends, so that its end can still be read.
             socket->setReadBufferSize(1024);
+            unreadUpload = socket;
             return;
         }
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         auto *idle = new QTimer(socket);
         idle->setSingleShot(true);
         idle->setInterval(script.uploadIdleMs);
@@ -231,7 +238,32 @@ public:
         });
     }
 
+    // Runs on the peer's thread: its sockets' notifiers wait meanwhile.
+    QString unreadUploadEnd(int waitMs)
+    {
+        if (!unreadUpload || unreadUpload->socketDescriptor() == -1)
+            return QStringLiteral("none");
+        const int descriptor = int(unreadUpload->socketDescriptor());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        char buffer[65536];
+        while (elapsed.elapsed() < waitMs) {
+            const ssize_t got = ::recv(descriptor, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0)
+                continue;
+            if (got == 0)
+                return QStringLiteral("closed");
+            if (errno == ECONNRESET)
+                return QStringLiteral("reset");
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return QStringLiteral("error %1").arg(errno);
+            QThread::msleep(10);
+        }
+        return QStringLiteral("open");
+    }
+
     const Script script;
+    QPointer<QTcpSocket> unreadUpload;
     QString address;
 
     mutable QMutex mutex;
@@ -281,6 +313,14 @@ LOCKED_GETTER(QByteArray, flash)
 LOCKED_GETTER(int, flashLines)
 LOCKED_GETTER(int, commandConnections)
 LOCKED_GETTER(int, uploadConnections)
+
+QString FakeInstrument::unreadUploadEnd(int waitMs) const
+{
+    QString end;
+    QMetaObject::invokeMethod(
+            m_peer, [&] { end = m_peer->unreadUploadEnd(waitMs); }, Qt::BlockingQueuedConnection);
+    return end;
+}
 
 qint64 FakeInstrument::shortestLineGapNs() const
 {

@@ -70,6 +70,10 @@ public:
     // The shortest time between an answer to an image line and the next line, in ns; -1 when
     // fewer than two lines came.
     qint64 shortestLineGapNs() const;
+    // With readUpload false: how the sender ended the upload the instrument never read, once
+    // what it holds has been drained: "reset", "closed" (the stream's normal end), "open" when
+    // waitMs passed first, "none" without such an upload.
+    QString unreadUploadEnd(int waitMs) const;
 
 private:
     class Peer;

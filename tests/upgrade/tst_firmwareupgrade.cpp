@@ -406,6 +406,8 @@ void tst_firmwareUpgrade::timeOutDuringUpload()
                              "CRITICAL: update error: Timeout Error!",
                              "\nERROR: Unexpected Error"}));
     QVERIFY2(run.elapsedMs < 30000, qPrintable(QString::number(run.elapsedMs)));
+    // The instrument sees a broken transfer, not a file that ended as a file does.
+    QCOMPARE(instrument.unreadUploadEnd(5000), QStringLiteral("reset"));
 }
 
 void tst_firmwareUpgrade::silentVersionCheckEndsAtTimeOut()
