@@ -16,8 +16,15 @@
 // refusing module, three for one without a driver or a silent one, five for a driver); a
 // trickling driver restarts its read wait with each byte, so it has no bound.
 //
-// Targets: every device found in every run, reply window at most 1.05 times its floor, longest
-// gap at most 50 ms. The exit status is 1 when a device was missed; the times are figures.
+// It also tells whose a miss was: the datagrams that this namespace's sockets dropped for want
+// of room (the scan's fault: its receive buffers overflowed) and the replies that the simulator
+// had sent by the scan's end (fewer than the lab's than usual: the simulator was late, as it can
+// be under a sanitizer on a loaded machine).
+//
+// Targets: every device found in every run, no reply dropped, reply window at most 1.05 times its
+// floor, longest gap at most 50 ms. The exit status is 1 when a device was missed or a reply
+// dropped; the times are figures. In the test command the short runs are given a longer window
+// (bench/CMakeLists.txt), so that a simulator slowed by the machine's load is still inside it.
 
 #include "discovery/client.h"
 #include "discovery/interfaces.h"
@@ -100,7 +107,17 @@ struct Run
     int found = 0;
     Client::ScanTimes times;
     qint64 longestGapMs = 0;
+    qint64 dropped = 0;  // datagrams dropped for want of room; -1: unknown
+    int simReplies = -1; // UDP replies the simulator sent during the scan; -1: unknown
 };
+
+int repliesSent()
+{
+    const QJsonObject stats = LabControl::stats();
+    return stats.contains(QStringLiteral("repliesSent"))
+            ? stats.value(QStringLiteral("repliesSent")).toInt()
+            : -1;
+}
 
 Run scanOnce(Client &client, const QList<interfaces_t> &interfaces)
 {
@@ -120,13 +137,19 @@ Run scanOnce(Client &client, const QList<interfaces_t> &interfaces)
         longest = std::max(longest, now - lastTick);
         lastTick = now;
     });
+    const qint64 droppedBefore = LabControl::udpReceiveBufferErrors();
+    const int sentBefore = repliesSent();
     ticker.start();
     clock.start();
     const QList<Device_t> devices = client.scan(interfaces);
     longest = std::max(longest, clock.elapsed() - lastTick);
     ticker.stop();
+    const qint64 droppedAfter = LabControl::udpReceiveBufferErrors();
+    const int sentAfter = repliesSent();
 
     Run run;
+    run.dropped = droppedBefore >= 0 && droppedAfter >= 0 ? droppedAfter - droppedBefore : -1;
+    run.simReplies = sentBefore >= 0 && sentAfter >= 0 ? sentAfter - sentBefore : -1;
     run.found = devices.size();
     run.times = client.lastScanTimes();
     run.longestGapMs = longest;
@@ -244,28 +267,35 @@ int main(int argc, char *argv[])
                     lab.trickling ? "none (a trickling bridge)"
                                   : qPrintable(QString::number(waitBound) + QStringLiteral(" ms")));
     }
-    std::printf("%-4s %11s %9s %7s %9s %7s %8s %9s %7s\n", "run", "found", "window ms", "ratio",
-                "enrich ms", "ratio", "unicast", "send ms", "gap ms");
+    std::printf("%-4s %11s %9s %7s %9s %7s %8s %9s %7s %7s %9s\n", "run", "found", "window ms",
+                "ratio", "enrich ms", "ratio", "unicast", "send ms", "gap ms", "dropped",
+                "sim sent");
     int complete = 0;
+    int withoutDrops = 0;
     double worstWindow = 0;
     qint64 worstGap = 0;
     for (int i = 0; i < runs; ++i) {
         const Run run = scanOnce(client, interfaces);
-        std::printf("%-4d %5d/%-5d %9lld %7s %9lld %7s %8d %9lld %7lld\n", i + 1, run.found,
-                    expected, static_cast<long long>(run.times.windowMs),
+        std::printf("%-4d %5d/%-5d %9lld %7s %9lld %7s %8d %9lld %7lld %7s %9s\n", i + 1,
+                    run.found, expected, static_cast<long long>(run.times.windowMs),
                     ratio(double(run.times.windowMs), double(windowFloor)).constData(),
                     static_cast<long long>(run.times.enrichmentMs),
                     ratio(double(run.times.enrichmentMs), exchangeFloor).constData(),
                     run.times.unicastSent, static_cast<long long>(run.times.unicastSendMs),
-                    static_cast<long long>(run.longestGapMs));
+                    static_cast<long long>(run.longestGapMs),
+                    run.dropped >= 0 ? QByteArray::number(run.dropped).constData() : "-",
+                    run.simReplies >= 0 ? QByteArray::number(run.simReplies).constData() : "-");
         complete += run.found == expected;
+        withoutDrops += run.dropped <= 0; // -1: not known
         if (windowFloor > 0)
             worstWindow = std::max(worstWindow, double(run.times.windowMs) / double(windowFloor));
         worstGap = std::max(worstGap, run.longestGapMs);
     }
     std::printf("every device found in %d of %d runs (target: all)\n", complete, runs);
+    std::printf("no reply dropped for want of room in %d of %d runs (target: all)\n", withoutDrops,
+                runs);
     std::printf("reply window at most %.3f x its floor (target: 1.05)\n", worstWindow);
     std::printf("longest gap without events %lld ms (target: 50)\n",
                 static_cast<long long>(worstGap));
-    return complete == runs ? 0 : 1;
+    return complete == runs && withoutDrops == runs ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 #include "labcontrol.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSet>
 #include <QThread>
 #include <QtTest>
@@ -65,35 +64,13 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// Datagrams that this namespace's sockets dropped because their receive buffer was full.
-qint64 receiveBufferErrors()
-{
-    QFile file(QStringLiteral("/proc/net/snmp"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    // A file of /proc has no size: read to its end rather than asking where that is.
-    QList<QByteArray> names;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.value(0) != "Udp:")
-            continue;
-        if (names.isEmpty()) {
-            names = fields;
-            continue;
-        }
-        const int column = names.indexOf("RcvbufErrors");
-        return column > 0 ? fields.value(column).toLongLong() : -1;
-    }
-    return -1;
-}
-
 } // namespace
 
 void tst_ScanLoad::initTestCase()
 {
     if (!LabControl::available())
         QSKIP("runs only inside a lab network");
-    QVERIFY(receiveBufferErrors() >= 0);
+    QVERIFY(LabControl::udpReceiveBufferErrors() >= 0);
 }
 
 void tst_ScanLoad::init()
@@ -143,13 +120,13 @@ void tst_ScanLoad::burstIsFoundWhileBusy()
         QCoreApplication::processEvents();
     });
 
-    const qint64 droppedBefore = receiveBufferErrors();
+    const qint64 droppedBefore = LabControl::udpReceiveBufferErrors();
     QList<Device_t> devices;
     {
         const MachineLoad load;
         devices = client.scan(interfaces);
     }
-    const qint64 dropped = receiveBufferErrors() - droppedBefore;
+    const qint64 dropped = LabControl::udpReceiveBufferErrors() - droppedBefore;
 
     // The simulator answered every query: whatever is missing, the scan lost.
     const QJsonObject stats = LabControl::stats();

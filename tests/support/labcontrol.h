@@ -29,6 +29,11 @@ public:
     // object when no bridge with a module is there.
     static QJsonObject module(const QString &ip);
 
+    // Datagrams that UDP sockets of this network namespace (a lab's host namespace is its run's
+    // own) dropped because their receive buffer was full: RcvbufErrors of /proc/net/snmp, or -1
+    // where that cannot be read.
+    static qint64 udpReceiveBufferErrors();
+
 private:
     static QByteArray request(const QByteArray &command);
 };
