@@ -192,15 +192,17 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
     return devices;
 }
 
+// A bound UDP socket is not an open device (isOpen() is false), so each is closed by its state:
+// a socket left bound would keep taking every datagram to its port until the next scan, unread.
 void Client::tearDownSockets()
 {
-    if (listener->isOpen())
+    if (listener->state() != QAbstractSocket::UnconnectedState)
         listener->close();
-    if (unicastSocket->isOpen())
+    if (unicastSocket->state() != QAbstractSocket::UnconnectedState)
         unicastSocket->close();
     for (QUdpSocket *socket : qAsConst(bridgeSockets)) {
         disconnect(socket, nullptr, this, nullptr);
-        if (socket->isOpen())
+        if (socket->state() != QAbstractSocket::UnconnectedState)
             socket->close();
         socket->deleteLater();
     }

@@ -72,7 +72,7 @@ QJsonObject LabControl::module(const QString &ip)
     return QJsonDocument::fromJson(request("module " + ip.toLatin1())).object();
 }
 
-qint64 LabControl::udpReceiveBufferErrors()
+qint64 LabControl::udpCounter(const QByteArray &name)
 {
     QFile file(QStringLiteral("/proc/net/snmp"));
     if (!file.open(QIODevice::ReadOnly))
@@ -88,7 +88,7 @@ qint64 LabControl::udpReceiveBufferErrors()
             names = fields;
             continue;
         }
-        const int column = names.indexOf("RcvbufErrors");
+        const int column = names.indexOf(name);
         bool ok = false;
         const qint64 value = column > 0 ? fields.value(column).toLongLong(&ok) : -1;
         return ok ? value : -1;
