@@ -70,7 +70,7 @@ void tst_ScanLoad::initTestCase()
 {
     if (!LabControl::available())
         QSKIP("runs only inside a lab network");
-    QVERIFY(LabControl::udpReceiveBufferErrors() >= 0);
+    QVERIFY(LabControl::udpCounter("RcvbufErrors") >= 0);
 }
 
 void tst_ScanLoad::init()
@@ -120,13 +120,13 @@ void tst_ScanLoad::burstIsFoundWhileBusy()
         QCoreApplication::processEvents();
     });
 
-    const qint64 droppedBefore = LabControl::udpReceiveBufferErrors();
+    const qint64 droppedBefore = LabControl::udpCounter("RcvbufErrors");
     QList<Device_t> devices;
     {
         const MachineLoad load;
         devices = client.scan(interfaces);
     }
-    const qint64 dropped = LabControl::udpReceiveBufferErrors() - droppedBefore;
+    const qint64 dropped = LabControl::udpCounter("RcvbufErrors") - droppedBefore;
 
     // The simulator answered every query: whatever is missing, the scan lost.
     const QJsonObject stats = LabControl::stats();
