@@ -7,8 +7,9 @@
 // expanded. Per run it prints the devices found against those of the lab, the reply window
 // against its floor (80 steps of scanTime / 80 ms), the enrichment against ceil(bridges /
 // nThreads) times one reply exchange (the median of a few queries of one driver bridge alone),
-// the time the unicast queries took to write, and the longest time the thread went without
-// processing events during the scan (a 1 ms timer's longest gap), as the window would see it.
+// the time the unicast queries took to write, the longest time the thread went without
+// processing events during the scan (a 1 ms timer's longest gap), as the window would see it,
+// and the UDP replies the simulator sent to the run's queries.
 //
 // Labs with silent or broken bridges also get the bounds of their waits: every TCP wait is
 // --wait ms here. A bridge costs at least the waits that must run out (one read for a silent
@@ -16,8 +17,16 @@
 // refusing module, three for one without a driver or a silent one, five for a driver); a
 // trickling driver restarts its read wait with each byte, so it has no bound.
 //
-// Targets: every device found in every run, reply window at most 1.05 times its floor, longest
-// gap at most 50 ms. The exit status is 1 when a device was missed; the times are figures.
+// It also tells whose a miss was: the datagrams that this namespace's sockets dropped for want
+// of room (the scan's fault: its receive buffers overflowed), and the replies that came after the
+// scan had closed its sockets (the simulator's: it answers every instrument's query alone, and
+// under a sanitizer on a loaded machine it can be late), counted once the simulator's count of
+// replies has stopped growing.
+//
+// Targets: every device found in every run, no reply dropped, reply window at most 1.05 times its
+// floor, longest gap at most 50 ms. The exit status is 1 when a device was missed or a reply
+// dropped; the times are figures. In the test command the short runs are given a longer window
+// (bench/CMakeLists.txt), so that a simulator slowed by the machine's load is still inside it.
 
 #include "discovery/client.h"
 #include "discovery/interfaces.h"
@@ -29,6 +38,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -100,7 +110,42 @@ struct Run
     int found = 0;
     Client::ScanTimes times;
     qint64 longestGapMs = 0;
+    qint64 dropped = 0;  // datagrams dropped for want of room; -1: unknown
+    qint64 late = 0;     // replies that came after the scan; -1: unknown
+    int simReplies = -1; // UDP replies the simulator sent to the scan's queries; -1: unknown
 };
+
+qint64 counterChange(qint64 before, qint64 after)
+{
+    return before >= 0 && after >= 0 ? after - before : -1;
+}
+
+QByteArray countText(qint64 count)
+{
+    return count >= 0 ? QByteArray::number(count) : QByteArray("-");
+}
+
+int repliesSent()
+{
+    const QJsonObject stats = LabControl::stats();
+    return stats.contains(QStringLiteral("repliesSent"))
+            ? stats.value(QStringLiteral("repliesSent")).toInt()
+            : -1;
+}
+
+// The simulator's count once it has stopped growing for 100 ms (at most 3 s).
+int settledRepliesSent()
+{
+    int last = repliesSent();
+    for (int i = 0; i < 30 && last >= 0; ++i) {
+        QThread::msleep(100);
+        const int now = repliesSent();
+        if (now == last)
+            break;
+        last = now;
+    }
+    return last;
+}
 
 Run scanOnce(Client &client, const QList<interfaces_t> &interfaces)
 {
@@ -120,13 +165,22 @@ Run scanOnce(Client &client, const QList<interfaces_t> &interfaces)
         longest = std::max(longest, now - lastTick);
         lastTick = now;
     });
+    const qint64 droppedBefore = LabControl::udpCounter("RcvbufErrors");
+    const qint64 lateBefore = LabControl::udpCounter("NoPorts");
+    const int sentBefore = repliesSent();
     ticker.start();
     clock.start();
     const QList<Device_t> devices = client.scan(interfaces);
     longest = std::max(longest, clock.elapsed() - lastTick);
     ticker.stop();
+    const int sentAfter = settledRepliesSent();
+    const qint64 droppedAfter = LabControl::udpCounter("RcvbufErrors");
+    const qint64 lateAfter = LabControl::udpCounter("NoPorts");
 
     Run run;
+    run.dropped = counterChange(droppedBefore, droppedAfter);
+    run.late = counterChange(lateBefore, lateAfter);
+    run.simReplies = sentBefore >= 0 && sentAfter >= 0 ? sentAfter - sentBefore : -1;
     run.found = devices.size();
     run.times = client.lastScanTimes();
     run.longestGapMs = longest;
@@ -244,28 +298,41 @@ int main(int argc, char *argv[])
                     lab.trickling ? "none (a trickling bridge)"
                                   : qPrintable(QString::number(waitBound) + QStringLiteral(" ms")));
     }
-    std::printf("%-4s %11s %9s %7s %9s %7s %8s %9s %7s\n", "run", "found", "window ms", "ratio",
-                "enrich ms", "ratio", "unicast", "send ms", "gap ms");
+    std::printf("%-4s %11s %9s %7s %9s %7s %8s %9s %7s %7s %5s %8s\n", "run", "found",
+                "window ms", "ratio", "enrich ms", "ratio", "unicast", "send ms", "gap ms",
+                "dropped", "late", "replies");
     int complete = 0;
+    int withoutDrops = 0;
     double worstWindow = 0;
     qint64 worstGap = 0;
     for (int i = 0; i < runs; ++i) {
         const Run run = scanOnce(client, interfaces);
-        std::printf("%-4d %5d/%-5d %9lld %7s %9lld %7s %8d %9lld %7lld\n", i + 1, run.found,
-                    expected, static_cast<long long>(run.times.windowMs),
+        std::printf("%-4d %5d/%-5d %9lld %7s %9lld %7s %8d %9lld %7lld %7s %5s %8s\n", i + 1,
+                    run.found, expected, static_cast<long long>(run.times.windowMs),
                     ratio(double(run.times.windowMs), double(windowFloor)).constData(),
                     static_cast<long long>(run.times.enrichmentMs),
                     ratio(double(run.times.enrichmentMs), exchangeFloor).constData(),
                     run.times.unicastSent, static_cast<long long>(run.times.unicastSendMs),
-                    static_cast<long long>(run.longestGapMs));
+                    static_cast<long long>(run.longestGapMs),
+                    countText(run.dropped).constData(), countText(run.late).constData(),
+                    countText(run.simReplies).constData());
         complete += run.found == expected;
+        withoutDrops += run.dropped <= 0; // -1: not known
+        if (run.found != expected) {
+            std::printf("run %d missed %d: %s replies dropped for want of room (the scan's "
+                        "loss), %s came after the scan (the simulator was late)\n",
+                        i + 1, expected - run.found, countText(run.dropped).constData(),
+                        countText(run.late).constData());
+        }
         if (windowFloor > 0)
             worstWindow = std::max(worstWindow, double(run.times.windowMs) / double(windowFloor));
         worstGap = std::max(worstGap, run.longestGapMs);
     }
     std::printf("every device found in %d of %d runs (target: all)\n", complete, runs);
+    std::printf("no reply dropped for want of room in %d of %d runs (target: all)\n", withoutDrops,
+                runs);
     std::printf("reply window at most %.3f x its floor (target: 1.05)\n", worstWindow);
     std::printf("longest gap without events %lld ms (target: 50)\n",
                 static_cast<long long>(worstGap));
-    return complete == runs ? 0 : 1;
+    return complete == runs && withoutDrops == runs ? 0 : 1;
 }

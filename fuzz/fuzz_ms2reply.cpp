@@ -6,9 +6,11 @@
 #include "discovery/discoveryprotocol.h"
 
 // A reply that names a key twice, first with an object, makes the toolkit's JSON reader lose
-// that object (fuzz/regressions/ms2reply). fuzz/lsan.supp names the reader; the allocation's
-// stack reaches it only when it is unwound without frame pointers, which the toolkit is built
-// without. Options in ASAN_OPTIONS still come after these.
+// that object (fuzz/regressions/ms2reply). Such a reply is parsed with leak checking off, so the
+// known loss is never reported, also where stacks cannot be symbolized. fuzz/lsan.supp names the
+// reader as well, for a symbolized run; the allocation's stack reaches the reader only when it
+// is unwound without frame pointers, which the toolkit is built without. Options in ASAN_OPTIONS
+// still come after these.
 extern "C" const char *__asan_default_options()
 {
     return "fast_unwind_on_malloc=0";
@@ -18,7 +20,12 @@ namespace {
 
 void parse(const QString &text)
 {
-    const std::optional<Device_t> device = parseMs2Record(text);
+    std::optional<Device_t> device;
+    {
+        const FuzzSupport::KnownToolkitLeak known(
+                FuzzSupport::toolkitJsonReaderLeaks(text.toUtf8()));
+        device = parseMs2Record(text);
+    }
     if (!device)
         return;
     for (int i = 0; i < Device_t::textFieldCount; ++i)

@@ -1,9 +1,15 @@
 #include "fuzzsupport.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QList>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QVector>
+
+#include <sanitizer/lsan_interface.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +82,98 @@ void keep(const QString &text)
 void keep(const QByteArray &bytes)
 {
     sink = sink + qHash(bytes);
+}
+
+namespace {
+
+// A key as the reader compares it: its escapes decoded, by the reader itself (an array of one
+// text loses nothing). One the reader cannot decode stays as it was sent.
+QString decodedKey(const QByteArray &quoted)
+{
+    const QJsonDocument document = QJsonDocument::fromJson('[' + quoted + ']');
+    if (document.isArray() && document.array().size() == 1 && document.array().at(0).isString())
+        return document.array().at(0).toString();
+    return QString::fromLatin1(quoted);
+}
+
+} // namespace
+
+bool toolkitJsonReaderLeaks(const QByteArray &json)
+{
+    enum : int { SeenTwice = 1, HasContainer = 2 };
+    struct Level
+    {
+        bool object = false;
+        bool awaitingKey = true; // in an object: the next text is a key
+        QString key;             // in an object: the key whose value comes next
+        QHash<QString, int> keys;
+    };
+    const auto losesMemory = [](const Level &level) {
+        if (!level.object)
+            return false;
+        for (const int flags : level.keys) {
+            if ((flags & SeenTwice) && (flags & HasContainer))
+                return true;
+        }
+        return false;
+    };
+
+    QVector<Level> levels;
+    const int size = json.size();
+    for (int i = 0; i < size; ++i) {
+        const char c = json.at(i);
+        if (c == '"') {
+            const int start = i;
+            for (++i; i < size && json.at(i) != '"'; ++i) {
+                if (json.at(i) == '\\')
+                    ++i;
+            }
+            if (!levels.isEmpty() && levels.last().object && levels.last().awaitingKey) {
+                Level &level = levels.last();
+                level.key = decodedKey(json.mid(start, i - start + 1));
+                level.awaitingKey = false;
+                const auto known = level.keys.find(level.key);
+                if (known == level.keys.end())
+                    level.keys.insert(level.key, 0);
+                else
+                    *known |= SeenTwice;
+            }
+        } else if (c == '{' || c == '[') {
+            if (!levels.isEmpty() && levels.last().object && !levels.last().awaitingKey)
+                levels.last().keys[levels.last().key] |= HasContainer;
+            Level level;
+            level.object = c == '{';
+            levels.append(level);
+        } else if (c == '}' || c == ']') {
+            if (!levels.isEmpty()) {
+                if (losesMemory(levels.last()))
+                    return true;
+                levels.removeLast();
+            }
+        } else if (c == ',') {
+            if (!levels.isEmpty())
+                levels.last().awaitingKey = true;
+        }
+    }
+    // A text that ends inside an object: the reader rejects it, perhaps after the loss.
+    for (const Level &level : qAsConst(levels)) {
+        if (losesMemory(level))
+            return true;
+    }
+    return false;
+}
+
+KnownToolkitLeak::KnownToolkitLeak(bool active)
+    : m_active(active)
+{
+    if (m_active)
+        __lsan_disable();
+}
+
+KnownToolkitLeak::~KnownToolkitLeak()
+{
+    if (m_active)
+        __lsan_enable();
 }
 
 void fail(const char *condition, const char *file, int line)

@@ -25,6 +25,26 @@ quint32 randomLoopbackAddress();
 void keep(const QString &text);
 void keep(const QByteArray &bytes);
 
+// Whether the toolkit's JSON reader loses memory on this text: an object names a key twice and
+// one of that key's values is an object or an array (the reader drops the earlier value without
+// freeing it). Errs on the side of yes for texts the reader rejects.
+bool toolkitJsonReaderLeaks(const QByteArray &json);
+
+// Leak checking is off for the allocations made while one lives, when active is true: a known
+// leak of the toolkit is then not reported, whether or not the sanitizer can name its frames
+// (it cannot without llvm-symbolizer).
+class KnownToolkitLeak
+{
+public:
+    explicit KnownToolkitLeak(bool active);
+    ~KnownToolkitLeak();
+    KnownToolkitLeak(const KnownToolkitLeak &) = delete;
+    KnownToolkitLeak &operator=(const KnownToolkitLeak &) = delete;
+
+private:
+    bool m_active;
+};
+
 // Prints the broken promise and aborts, so that libFuzzer saves the input.
 [[noreturn]] void fail(const char *condition, const char *file, int line);
 

@@ -57,6 +57,32 @@ for target in "${targets[@]}"; do
     fi
 done
 
+# The tools this stage needs, named before anything is built: clang with its libFuzzer runtime,
+# and the symbolizer of that clang, which the sanitizers run to name the functions of a report.
+# Without the symbolizer the stage still runs (the known toolkit leak is told apart without
+# function names, see fuzz_ms2reply.cpp), but a report would show bare addresses.
+command -v clang++ >/dev/null ||
+    { echo "fuzz: clang++ not found (Debian package clang); see scripts/install-deps.sh" >&2; exit 1; }
+clang_major=$(clang++ -dumpversion | cut -d. -f1)
+fuzzer_runtime=$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m).a
+[ -f "$fuzzer_runtime" ] || {
+    echo "fuzz: clang $clang_major's libFuzzer runtime $fuzzer_runtime not found" \
+        "(Debian package libclang-rt-$clang_major-dev); see scripts/install-deps.sh" >&2
+    exit 1
+}
+symbolizer=
+for candidate in "$(clang++ -print-prog-name=llvm-symbolizer)" \
+    "/usr/lib/llvm-$clang_major/bin/llvm-symbolizer" "$(command -v "llvm-symbolizer-$clang_major")"; do
+    if [[ "$candidate" == /* && -x "$candidate" ]]; then
+        symbolizer=$candidate
+        break
+    fi
+done
+if [ -z "$symbolizer" ]; then
+    echo "fuzz: warning: llvm-symbolizer of clang $clang_major not found (Debian package" \
+        "llvm-$clang_major; scripts/install-deps.sh installs it): reports will show addresses only" >&2
+fi
+
 # -O1 keeps the runs quick; a Debug configuration keeps the toolkit's own assertions (an index
 # out of range in a list) that the sanitizers cannot see.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
@@ -68,6 +94,9 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/fuzz/lsan.supp:print_suppressions=0"
+if [ -n "$symbolizer" ]; then
+    export ASAN_SYMBOLIZER_PATH=$symbolizer UBSAN_SYMBOLIZER_PATH=$symbolizer
+fi
 # The targets' scratch files (a settings file per input) on a memory file system where there is
 # one: the toolkit syncs each saved settings file to the disk.
 scratch_parent=${TMPDIR:-/tmp}

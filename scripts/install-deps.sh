@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config # compiler, sanitizer runtimes, build tools
     clang libclang-rt-dev                        # the fuzz targets: clang with libFuzzer
+    llvm                                         # llvm-symbolizer of that clang, for reports
     qtbase5-dev qtbase5-dev-tools                # Qt 5 with its platform plugins
     qttools5-dev qttools5-dev-tools              # the translations: lupdate, lrelease
     qttranslations5-l10n                         # Qt's own translations, for their test

@@ -6,6 +6,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
+# What labs killed outright in an earlier run left (their namespaces and state folders); live
+# labs, of this run's neighbours too, are left alone.
+[ "$(id -u)" -ne 0 ] || "$top/tools/lab/lumetra-lab" clean
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)

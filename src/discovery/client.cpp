@@ -20,8 +20,21 @@
 
 namespace {
 
-// Large enough for a few hundred replies arriving together between two event-loop passes.
+// Large enough for a few hundred replies arriving together between two event-loop passes, on
+// every socket that replies reach: a site whose instruments all answer at once must not lose
+// replies while this thread is busy or starved. A reply takes more room in the buffer than its
+// bytes (about 1.3 KiB for a Dev reply); the system may grant less than asked (Linux: twice
+// net.core.rmem_max at most, about 416 KiB by default).
 constexpr int listenerReceiveBuffer = 4 * 1024 * 1024;
+// The unicast replies start coming while the queries still go out: they are read after every so
+// many queries, so that the burst cannot outgrow the buffer before the window opens.
+constexpr int unicastQueriesPerRead = 64;
+
+void enlargeReceiveBuffer(QUdpSocket *socket)
+{
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                            listenerReceiveBuffer);
+}
 
 void applyPoolSize(int count)
 {
@@ -80,8 +93,7 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
     // binding the interface address on the same port, and no broadcast would leave.
     if (listener->bind(QHostAddress::AnyIPv4, Discovery::discoveryPort,
                        QAbstractSocket::ShareAddress)) {
-        listener->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                                  listenerReceiveBuffer);
+        enlargeReceiveBuffer(listener);
     }
 
     devices.clear();
@@ -96,9 +108,18 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
     phase.start();
     const QByteArray query(Discovery::query, Discovery::markerLength);
     if (sendUnicast) {
+        // Bound as the first query would bind it (any address, a port the system picks), but
+        // before it: an unbound socket takes no buffer size, and the default buffer holds about
+        // 160 replies.
+        if (unicastSocket->bind(QHostAddress::Any, 0))
+            enlargeReceiveBuffer(unicastSocket);
         const QList<QHostAddress> range = unicastRange(startIp, endIp);
-        for (const QHostAddress &address : range)
+        int sent = 0;
+        for (const QHostAddress &address : range) {
             unicastSocket->writeDatagram(query, address, Discovery::discoveryPort);
+            if (++sent % unicastQueriesPerRead == 0 && unicastSocket->hasPendingDatagrams())
+                readUnicastReplies();
+        }
         m_lastScanTimes.unicastSent = range.size();
     }
     m_lastScanTimes.unicastSendMs = phase.elapsed();
@@ -117,8 +138,7 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
             delete sender;
             continue;
         }
-        sender->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                                listenerReceiveBuffer);
+        enlargeReceiveBuffer(sender);
         connect(sender, &QUdpSocket::readyRead, this, &Client::onNewResponse);
         broadcastSenders.append(sender);
         sender->writeDatagram(query, QHostAddress::Broadcast, Discovery::discoveryPort);
@@ -128,6 +148,7 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
             delete bridgeSocket;
             continue;
         }
+        enlargeReceiveBuffer(bridgeSocket);
         bridgeSocket->writeDatagram(Discovery::bridgeQuery(),
                                     subnetBroadcast(interface.ip, interface.mask),
                                     Discovery::bridgePort);
@@ -171,15 +192,17 @@ QList<Device_t> Client::scan(const QList<interfaces_t> &interfaces)
     return devices;
 }
 
+// A bound UDP socket is not an open device (isOpen() is false), so each is closed by its state:
+// a socket left bound would keep taking every datagram to its port until the next scan, unread.
 void Client::tearDownSockets()
 {
-    if (listener->isOpen())
+    if (listener->state() != QAbstractSocket::UnconnectedState)
         listener->close();
-    if (unicastSocket->isOpen())
+    if (unicastSocket->state() != QAbstractSocket::UnconnectedState)
         unicastSocket->close();
     for (QUdpSocket *socket : qAsConst(bridgeSockets)) {
         disconnect(socket, nullptr, this, nullptr);
-        if (socket->isOpen())
+        if (socket->state() != QAbstractSocket::UnconnectedState)
             socket->close();
         socket->deleteLater();
     }

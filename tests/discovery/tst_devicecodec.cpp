@@ -5,6 +5,17 @@
 #include <QHostAddress>
 #include <QtTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMETRA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMETRA_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef LUMETRA_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // Discovery replies turned into device records.
 class tst_DeviceCodec : public QObject
 {
@@ -17,6 +28,7 @@ private slots:
     void devTextInTheLocalEncoding();
     void ms2Record_data();
     void ms2Record();
+    void ms2RecordRepeatedKeyFirstValueObject();
     void ms2Texts();
     void bridgeReply_data();
     void bridgeReply();
@@ -27,6 +39,28 @@ private slots:
 };
 
 namespace {
+
+// Leak checking is off for the allocations made while one lives: for a loss of the toolkit's own
+// that is known, which must not fail a sanitizer run whether or not its stack can be symbolized
+// (scripts/lsan.supp names the frame for a symbolized run).
+class KnownToolkitLeak
+{
+public:
+    KnownToolkitLeak()
+    {
+#ifdef LUMETRA_LEAK_CHECKED
+        __lsan_disable();
+#endif
+    }
+    ~KnownToolkitLeak()
+    {
+#ifdef LUMETRA_LEAK_CHECKED
+        __lsan_enable();
+#endif
+    }
+    KnownToolkitLeak(const KnownToolkitLeak &) = delete;
+    KnownToolkitLeak &operator=(const KnownToolkitLeak &) = delete;
+};
 
 // A Dev reply laid out byte by byte, independent of the code under test.
 class DevReply
@@ -250,9 +284,6 @@ void tst_DeviceCodec::ms2Record_data()
                                         << true << fields({{2, "  my, \"own\" group "}, {11, "NA"}})
                                         << QStringList();
     QTest::newRow("empty object") << "{}" << true << fields({}) << QStringList();
-    // Found by fuzzing: a repeated key whose first value is an object; the later value counts.
-    QTest::newRow("repeated key, first value an object")
-            << R"({"MAC":{"":1},"MAC":1})" << true << fields({}) << QStringList();
     QTest::newRow("invalid json") << R"({"CODE":"1100")" << false << QStringList() << QStringList();
     QTest::newRow("empty text") << "" << false << QStringList() << QStringList();
     QTest::newRow("array is no reply") << R"(["CODE","1100"])" << false << QStringList()
@@ -278,6 +309,21 @@ void tst_DeviceCodec::ms2Record()
         pairs << entry.firstKey() + "=" + entry.first();
     }
     QCOMPARE(pairs, extra);
+}
+
+// Found by fuzzing: a repeated key whose first value is an object; the later value counts. The
+// toolkit's JSON reader loses that object.
+void tst_DeviceCodec::ms2RecordRepeatedKeyFirstValueObject()
+{
+    std::optional<Device_t> device;
+    {
+        const KnownToolkitLeak known;
+        device = parseMs2Record(QStringLiteral(R"({"MAC":{"":1},"MAC":1})"));
+    }
+    QVERIFY(device.has_value());
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(device->field(i), QString());
+    QVERIFY(device->extraInfo.isEmpty());
 }
 
 void tst_DeviceCodec::ms2Texts()

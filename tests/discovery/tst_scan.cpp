@@ -4,6 +4,7 @@
 #include "labcontrol.h"
 
 #include <QJsonArray>
+#include <QUdpSocket>
 #include <QtTest>
 
 // Real scans from the host namespace of a lab against the instrument simulator.
@@ -24,6 +25,7 @@ private slots:
     void badRepliesShrinkTheResult();
     void defaultUnicastRangeSends254Queries();
     void nothingAnswering();
+    void noSocketStaysBoundAfterTheScan();
 
 private:
     QList<interfaces_t> labInterfaces() const;
@@ -358,6 +360,34 @@ void tst_Scan::nothingAnswering()
     const QJsonObject broadcasts = LabControl::stats().value("broadcastQueries").toObject();
     for (const QJsonValue &count : broadcasts)
         QCOMPARE(count.toInt(), 0);
+}
+
+// Idle, the engine holds no socket: a socket left bound would take every datagram to its port
+// (a reply that comes late, another program's) and keep it unread until the next scan. Each
+// probe binds without sharing, which fails while any socket holds the address.
+void tst_Scan::noSocketStaysBoundAfterTheScan()
+{
+    Client client;
+    configure(client);
+    client.sendUnicast = true;
+    const QList<interfaces_t> interfaces = labInterfaces();
+    QVERIFY(!runScan(client, interfaces).isEmpty());
+
+    QList<QPair<QHostAddress, quint16>> addresses{{QHostAddress(QHostAddress::AnyIPv4), 30719}};
+    for (const interfaces_t &entry : interfaces) {
+        if (entry.selected && !entry.name.startsWith(QLatin1String("docker"))) {
+            addresses.append({QHostAddress(entry.ip), 30719});
+            addresses.append({QHostAddress(entry.ip), 30718});
+        }
+    }
+    QVERIFY(addresses.size() > 3);
+    for (const auto &address : qAsConst(addresses)) {
+        QUdpSocket probe;
+        QVERIFY2(probe.bind(address.first, address.second, QAbstractSocket::DontShareAddress),
+                 qPrintable(address.first.toString() + QLatin1Char(':')
+                            + QString::number(address.second) + QLatin1String(": ")
+                            + probe.errorString()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Scan)

@@ -71,3 +71,27 @@ QJsonObject LabControl::module(const QString &ip)
 {
     return QJsonDocument::fromJson(request("module " + ip.toLatin1())).object();
 }
+
+qint64 LabControl::udpCounter(const QByteArray &name)
+{
+    QFile file(QStringLiteral("/proc/net/snmp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // A file of /proc has no size: read to its end rather than asking where that is. The first
+    // "Udp:" line names the columns, the second holds the counters.
+    QList<QByteArray> names;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.value(0) != "Udp:")
+            continue;
+        if (names.isEmpty()) {
+            names = fields;
+            continue;
+        }
+        const int column = names.indexOf(name);
+        bool ok = false;
+        const qint64 value = column > 0 ? fields.value(column).toLongLong(&ok) : -1;
+        return ok ? value : -1;
+    }
+    return -1;
+}

@@ -29,6 +29,12 @@ public:
     // object when no bridge with a module is there.
     static QJsonObject module(const QString &ip);
 
+    // A UDP counter of this network namespace (a lab's host namespace is its run's own) from
+    // /proc/net/snmp, or -1 where it cannot be read: "RcvbufErrors" counts the datagrams that
+    // sockets dropped because their receive buffer was full, "NoPorts" those that came to a port
+    // no socket was bound to (a reply after its scan had closed its sockets).
+    static qint64 udpCounter(const QByteArray &name);
+
 private:
     static QByteArray request(const QByteArray &command);
 };
