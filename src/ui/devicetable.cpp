@@ -573,11 +573,17 @@ QString DeviceTable::rowStateText(RowState state)
 void DeviceTable::setRowState(int deviceIndex, RowState state)
 {
     const int row = rowOfDevice(deviceIndex);
-    if (row < 0)
-        return;
+    if (row >= 0)
+        showRowState(row, deviceIndex, state);
+}
+
+void DeviceTable::showRowState(int row, int deviceIndex, RowState state)
+{
     QTableWidget *table = ui->tableWidgetDeviceFirstTable;
     QTableWidgetItem *item = table->item(row, SelectionColumn);
     if (!item) {
+        if (state == RowState::None)
+            return;
         item = new QTableWidgetItem;
         item->setData(Qt::UserRole, deviceIndex);
         table->setItem(row, SelectionColumn, item);
@@ -595,8 +601,13 @@ void DeviceTable::setRowState(int deviceIndex, RowState state)
     item->setData(Qt::AccessibleDescriptionRole, text);
 }
 
+// Row by row: asking for each device's row again would search the table once per row.
 void DeviceTable::clearRowStates()
 {
-    for (int row = 0; row < rowCount(); ++row)
-        setRowState(deviceIndexOfRow(row), RowState::None);
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const int index = deviceIndexOfRow(row);
+        if (index >= 0)
+            showRowState(row, index, RowState::None);
+    }
 }

@@ -111,6 +111,8 @@ signals:
 
 private:
     void refreshRowVisibility();
+    // The state of the row that shows the device index.
+    void showRowState(int row, int deviceIndex, RowState state);
     // Shows the rows that both filters let through (the group filter only while it is on).
     void applyFilters();
     void highlightFilterButton(bool highlighted);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLayout>
@@ -77,6 +78,7 @@ private slots:
     void ticksAndSelectionFollowTheDevice();
     void ctrlFAndEscape();
     void tickByMouseAndKeyboard();
+    void stateIconBesideTheTick();
     void exportWritesEveryRecordWhateverIsShown();
 
 private:
@@ -355,6 +357,91 @@ void tst_DeviceTable::tickByMouseAndKeyboard()
     // The ticks say what they do.
     QCOMPARE(UiTest::tableTick(table(), 0)->accessibleName(),
              QStringLiteral("Update Group 1100 at 192.168.0.10"));
+}
+
+namespace {
+
+// The smallest rectangle around the pixels in which two images of one size differ; empty when
+// they are alike.
+QRect differingPixels(const QImage &one, const QImage &other)
+{
+    QRect box;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            if (one.pixel(x, y) != other.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+// A row's queue state and its tick share the selection cell: the state's icon at one side, the
+// tick where it is in every other row, neither over the other, and a click on the icon leaves
+// the tick as it is.
+void tst_DeviceTable::stateIconBesideTheTick()
+{
+    window->resize(1000, 700);
+    window->showDevices({device("1100", "192.168.0.10"),
+                         device("1100", "192.168.0.11"),
+                         device("1100", "192.168.0.12"),
+                         device("1100", "192.168.0.13")});
+    QVERIFY(UiTest::showAndActivate(*window));
+    child<QPushButton>("updateBtn")->click();
+    QVERIFY(!table()->isColumnHidden(0));
+    QCOMPARE(table()->currentRow(), -1);
+
+    // Ticked without a state, ticked with one; and, to tell the two marks apart, a cell with
+    // neither and one with the state alone (no check indicator at all).
+    DeviceTable *devices = window->deviceTable();
+    const int plainRow = 0;
+    const int statedRow = 1;
+    const int bareRow = 2;
+    const int stateOnlyRow = 3;
+    const auto failed = DeviceTable::RowState::Failed;
+    devices->setTicked(plainRow, true);
+    devices->setTicked(statedRow, true);
+    devices->setRowState(devices->deviceIndexOfRow(statedRow), failed);
+    devices->setRowState(devices->deviceIndexOfRow(stateOnlyRow), failed);
+    table()->item(bareRow, 0)->setData(Qt::CheckStateRole, QVariant());
+    table()->item(stateOnlyRow, 0)->setData(Qt::CheckStateRole, QVariant());
+    QVERIFY(UiTest::tableTick(table(), plainRow)->isEnabled());
+    QVERIFY(UiTest::tableTick(table(), statedRow)->isEnabled());
+
+    const QImage view = table()->viewport()->grab().toImage();
+    const auto cell = [&](int row) {
+        return view.copy(table()->visualItemRect(table()->item(row, 0)));
+    };
+    const QImage plain = cell(plainRow);
+    const QImage stated = cell(statedRow);
+    const QImage bare = cell(bareRow);
+    const QImage stateOnly = cell(stateOnlyRow);
+    for (const QImage *image : {&stated, &bare, &stateOnly})
+        QCOMPARE(image->size(), plain.size());
+
+    const QRect tick = differingPixels(plain, bare);
+    const QRect icon = differingPixels(stateOnly, bare);
+    QVERIFY(!tick.isEmpty());
+    QVERIFY(!icon.isEmpty());
+    const auto describe = [](const QRect &rect) {
+        return QStringLiteral("%1,%2 %3x%4")
+                .arg(rect.x())
+                .arg(rect.y())
+                .arg(rect.width())
+                .arg(rect.height());
+    };
+    QVERIFY2(!icon.intersects(tick),
+             qPrintable(QStringLiteral("icon %1 over the tick %2")
+                                .arg(describe(icon), describe(tick))));
+    // The ticked row with a state is the ticked row without one plus the icon: its tick has not
+    // moved.
+    QCOMPARE(describe(differingPixels(stated, plain)), describe(icon));
+
+    const QPoint iconMiddle =
+            table()->visualItemRect(table()->item(statedRow, 0)).topLeft() + icon.center();
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, iconMiddle);
+    QVERIFY(UiTest::tableTick(table(), statedRow)->isChecked());
 }
 
 void tst_DeviceTable::exportWritesEveryRecordWhateverIsShown()
