@@ -107,11 +107,10 @@ void firmwareUpgrade::updateBeamline()
     emit signalProgressBarUpdate(1);
 
     // The first pass reads pieces of at most a record line's usual length; only a piece that
-    // starts a line can name sectors (its type, byte count and address), the rest of a longer
-    // line is counted but never read as an address. Every sector that a record's data lands in
-    // is erased, each once, in the order first seen.
+    // starts a line can name sectors (its type, byte count and address) and is counted as a
+    // line, the rest of a longer line is never read as an address. Every sector that a record's
+    // data lands in is erased, each once, in the order first seen.
     QVector<quint8> sectors;
-    int linesRead = 0;
     int wholeLines = 0;
     bool atLineStart = true;
     char buffer[Upgrade::maxRecordLineChars + 1];
@@ -120,8 +119,6 @@ void firmwareUpgrade::updateBeamline()
         if (length <= 0)
             break;
         const QByteArray piece(buffer, int(length));
-        ++linesRead;
-        linesPerStep = std::max(1, linesRead / Upgrade::beamlineProgressSteps);
         if (atLineStart) {
             ++wholeLines;
             for (const int sector : SRecord::sectorsOf(piece)) {

@@ -182,7 +182,6 @@ private:
     QString deviceCode;
     std::atomic<bool> stepError{false};
     int dspTarget = 0;
-    int linesPerStep = 0;
     // When the last beamline reply was complete: the pause before the next line counts from it.
     std::chrono::steady_clock::time_point flashReplyAt;
 
