@@ -149,7 +149,8 @@ private:
     bool refuseFileKind(bool manual);
     // Refuses an update file that cannot be read or is empty; true when it did.
     bool refuseUpdateFile();
-    // The driver's own file check, before the version check touches the bridge.
+    // The driver's file check (a path that names a processor, a file the loader writes whole),
+    // before the version check or the sequence touches the bridge; true when it refused.
     bool refuseDriverFile();
     bool refuseAddress();
     // Connects only to a plain dotted IPv4 address: a device's address is a text from the
