@@ -14,19 +14,19 @@
 #include <algorithm>
 
 // One reply: up to a few waits for data, ending at the first CR; never more than a reply's
-// bytes.
-QString firmwareUpgrade::beamlineReply(QTcpSocket *socket)
+// bytes. Too long counts the bytes that came, also those a NUL kept out of the text.
+firmwareUpgrade::CommandReply firmwareUpgrade::beamlineReply(QTcpSocket *socket)
 {
-    QString reply;
+    CommandReply reply;
     qint64 received = 0;
     for (int wait = 0; wait < timing.beamlineReplyWaits && !stopping(); ++wait) {
         if (!waitForReadyRead(socket, timing.beamlineReplyWaitMs))
             continue;
         const QByteArray bytes = socket->read(Upgrade::maxReplyBytes + 1 - received);
         received += bytes.size();
-        reply += InstallOutput::textUpToNul(bytes);
-        if (received > Upgrade::maxReplyBytes ||
-            reply.contains(QLatin1String(Upgrade::carriageReturn)))
+        reply.text += InstallOutput::textUpToNul(bytes);
+        reply.tooLong = received > Upgrade::maxReplyBytes;
+        if (reply.tooLong || reply.text.contains(QLatin1String(Upgrade::carriageReturn)))
             break;
     }
     return reply;
@@ -43,21 +43,21 @@ void firmwareUpgrade::writeFlashBytes(QTcpSocket *socket, const QByteArray &byte
 // is empty where a refusal is not looked for.
 bool firmwareUpgrade::awaitFlashReply(QTcpSocket *socket, const QString &what)
 {
-    const QString reply = beamlineReply(socket);
+    const CommandReply reply = beamlineReply(socket);
     flashReplyAt = std::chrono::steady_clock::now();
-    if (reply.isEmpty()) {
+    if (reply.tooLong) {
+        logProtocolError(what.isEmpty() ? QStringLiteral("E") : what, reply.text);
+        fail();
+        return false;
+    }
+    if (reply.text.isEmpty()) {
         log(tr("ERROR: No response from the device!"));
         fail();
         return false;
     }
-    if (reply.size() > Upgrade::maxReplyBytes) {
-        logProtocolError(what.isEmpty() ? QStringLiteral("E") : what, reply);
-        fail();
-        return false;
-    }
-    if (!what.isEmpty() && reply.startsWith(QLatin1String(Upgrade::flashRefusal))) {
+    if (!what.isEmpty() && reply.text.startsWith(QLatin1String(Upgrade::flashRefusal))) {
         log(tr("ERROR: the device refused %1: \"%2\"")
-                    .arg(what, InstallOutput::excerpt(reply.trimmed())));
+                    .arg(what, InstallOutput::excerpt(reply.text.trimmed())));
         fail();
         return false;
     }

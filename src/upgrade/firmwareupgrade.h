@@ -167,7 +167,7 @@ private:
     void pausePrecisely(std::chrono::steady_clock::time_point from, int ms) const;
     void discardPending(QTcpSocket *socket) const;
     bool sendUploadBatch(QTcpSocket *socket, const QByteArray &batch);
-    QString beamlineReply(QTcpSocket *socket);
+    CommandReply beamlineReply(QTcpSocket *socket);
     void writeFlashBytes(QTcpSocket *socket, const QByteArray &bytes);
     // False (reported) when no reply came or the instrument refused what it names.
     bool awaitFlashReply(QTcpSocket *socket, const QString &what);
