@@ -89,15 +89,16 @@ QString SendFirmware::checkFirmwareFile(const QString &filePath)
 void SendFirmware::programFirmware(const QString &filePath, const QString &address)
 {
     emit signalIncreaseProgressBar();
-    hexParser = std::make_unique<ParseHex>();
-    const int read = hexParser->parseFile(filePath);
+    ParseHex hexParser;
+    const int read = hexParser.parseFile(filePath);
     emit signalIncreaseProgressBar();
     if (read != ParseHex::fileRead) {
         emit signalErrorDetected(parsingFailedMessage());
         return;
     }
     // The erase would leave the processor without any firmware.
-    if (!holdsData(hexParser->mergeBlocks())) {
+    const ParseHex::BlockList blocks = hexParser.mergeBlocks();
+    if (!holdsData(blocks)) {
         emit signalErrorDetected(noDataMessage());
         return;
     }
@@ -114,7 +115,7 @@ void SendFirmware::programFirmware(const QString &filePath, const QString &addre
         return;
     }
     emit signalPrintMessage(tr("Memory erased!"));
-    writeMemory();
+    writeMemory(blocks);
     DspSocket::disconnectWithin(socket, timing.writeWaitMs);
 }
 
@@ -153,10 +154,9 @@ QString SendFirmware::eraseFlash()
     return readReply(timing.eraseQuietMs);
 }
 
-void SendFirmware::writeMemory()
+void SendFirmware::writeMemory(const ParseHex::BlockList &blocks)
 {
     emit signalPrintMessage(tr("Write memory..."));
-    const ParseHex::BlockList blocks = hexParser->mergeBlocks();
     for (int i = 0; i < blocks.first.size(); ++i) {
         if (!writeBlock(blocks.first.at(i), blocks.second.at(i))) {
             emit signalErrorDetected(tr("ERROR: Connection lost while writing memory!"));

@@ -8,8 +8,6 @@
 #include <QString>
 #include <QTcpSocket>
 
-#include <memory>
-
 // The PC side of the flash loader that runs on a processor once its bootloader is loaded:
 // reads the firmware HEX file, has the loader erase the flash and writes the firmware page by
 // page through the bridge's data tunnel. Blocks its thread; needs no event loop.
@@ -54,11 +52,10 @@ private:
     bool sendPacket(const QByteArray &bytes);
     QString readReply(int quietMs);
     QString eraseFlash();
-    void writeMemory();
+    void writeMemory(const ParseHex::BlockList &blocks);
     // False when the connection was lost; a range error is reported and is not.
     bool writeBlock(qint32 address, const QByteArray &bytes);
 
     QTcpSocket socket;
-    std::unique_ptr<ParseHex> hexParser;
     Timing timing;
 };

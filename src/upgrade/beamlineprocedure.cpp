@@ -14,19 +14,19 @@
 #include <algorithm>
 
 // One reply: up to a few waits for data, ending at the first CR; never more than a reply's
-// bytes.
-QString firmwareUpgrade::beamlineReply(QTcpSocket *socket)
+// bytes. Too long counts the bytes that came, also those a NUL kept out of the text.
+firmwareUpgrade::CommandReply firmwareUpgrade::beamlineReply(QTcpSocket *socket)
 {
-    QString reply;
+    CommandReply reply;
     qint64 received = 0;
     for (int wait = 0; wait < timing.beamlineReplyWaits && !stopping(); ++wait) {
         if (!waitForReadyRead(socket, timing.beamlineReplyWaitMs))
             continue;
         const QByteArray bytes = socket->read(Upgrade::maxReplyBytes + 1 - received);
         received += bytes.size();
-        reply += InstallOutput::textUpToNul(bytes);
-        if (received > Upgrade::maxReplyBytes ||
-            reply.contains(QLatin1String(Upgrade::carriageReturn)))
+        reply.text += InstallOutput::textUpToNul(bytes);
+        reply.tooLong = received > Upgrade::maxReplyBytes;
+        if (reply.tooLong || reply.text.contains(QLatin1String(Upgrade::carriageReturn)))
             break;
     }
     return reply;
@@ -43,21 +43,21 @@ void firmwareUpgrade::writeFlashBytes(QTcpSocket *socket, const QByteArray &byte
 // is empty where a refusal is not looked for.
 bool firmwareUpgrade::awaitFlashReply(QTcpSocket *socket, const QString &what)
 {
-    const QString reply = beamlineReply(socket);
+    const CommandReply reply = beamlineReply(socket);
     flashReplyAt = std::chrono::steady_clock::now();
-    if (reply.isEmpty()) {
+    if (reply.tooLong) {
+        logProtocolError(what.isEmpty() ? QStringLiteral("E") : what, reply.text);
+        fail();
+        return false;
+    }
+    if (reply.text.isEmpty()) {
         log(tr("ERROR: No response from the device!"));
         fail();
         return false;
     }
-    if (reply.size() > Upgrade::maxReplyBytes) {
-        logProtocolError(what.isEmpty() ? QStringLiteral("E") : what, reply);
-        fail();
-        return false;
-    }
-    if (!what.isEmpty() && reply.startsWith(QLatin1String(Upgrade::flashRefusal))) {
+    if (!what.isEmpty() && reply.text.startsWith(QLatin1String(Upgrade::flashRefusal))) {
         log(tr("ERROR: the device refused %1: \"%2\"")
-                    .arg(what, InstallOutput::excerpt(reply.trimmed())));
+                    .arg(what, InstallOutput::excerpt(reply.text.trimmed())));
         fail();
         return false;
     }
@@ -107,11 +107,10 @@ void firmwareUpgrade::updateBeamline()
     emit signalProgressBarUpdate(1);
 
     // The first pass reads pieces of at most a record line's usual length; only a piece that
-    // starts a line can name sectors (its type, byte count and address), the rest of a longer
-    // line is counted but never read as an address. Every sector that a record's data lands in
-    // is erased, each once, in the order first seen.
+    // starts a line can name sectors (its type, byte count and address) and is counted as a
+    // line, the rest of a longer line is never read as an address. Every sector that a record's
+    // data lands in is erased, each once, in the order first seen.
     QVector<quint8> sectors;
-    int linesRead = 0;
     int wholeLines = 0;
     bool atLineStart = true;
     char buffer[Upgrade::maxRecordLineChars + 1];
@@ -120,8 +119,6 @@ void firmwareUpgrade::updateBeamline()
         if (length <= 0)
             break;
         const QByteArray piece(buffer, int(length));
-        ++linesRead;
-        linesPerStep = std::max(1, linesRead / Upgrade::beamlineProgressSteps);
         if (atLineStart) {
             ++wholeLines;
             for (const int sector : SRecord::sectorsOf(piece)) {

@@ -100,21 +100,13 @@ void firmwareUpgrade::updateVarnox()
     } else if (firmwarePath.contains(QLatin1String(Upgrade::controlDspName))) {
         target = Upgrade::controlDsp;
         log(tr("The 'Control DSP' will be programmed..."));
-    } else {
-        log(tr("ERROR: wrong Firmware!"));
-        fail();
-        return;
     }
 
-    // The whole file is read before the bridge or the pins are touched: a file the loader
-    // would refuse must never leave a processor in boot mode with an erased flash.
-    const QString fileProblem = SendFirmware::checkFirmwareFile(firmwarePath);
-    if (!fileProblem.isEmpty()) {
-        log(fileProblem);
-        log(tr("Nothing was sent to the driver."));
-        fail();
+    // A path that names neither processor is refused, and the whole file is read before the
+    // bridge or the pins are touched: a file the loader would refuse must never leave a
+    // processor in boot mode with an erased flash.
+    if (refuseDriverFile())
         return;
-    }
 
     if (stopping()) {
         log(tr("WARNING: Update stopped before the driver was touched."));

@@ -365,7 +365,7 @@ bool firmwareUpgrade::refuseUpdateFile()
     return true;
 }
 
-// The checks the driver's sequence makes before it touches the bridge, made here before the
+// The checks the driver's sequence makes before it touches the bridge, made also before the
 // version check connects to it.
 bool firmwareUpgrade::refuseDriverFile()
 {

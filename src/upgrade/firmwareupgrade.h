@@ -149,7 +149,8 @@ private:
     bool refuseFileKind(bool manual);
     // Refuses an update file that cannot be read or is empty; true when it did.
     bool refuseUpdateFile();
-    // The driver's own file check, before the version check touches the bridge.
+    // The driver's file check (a path that names a processor, a file the loader writes whole),
+    // before the version check or the sequence touches the bridge; true when it refused.
     bool refuseDriverFile();
     bool refuseAddress();
     // Connects only to a plain dotted IPv4 address: a device's address is a text from the
@@ -166,7 +167,7 @@ private:
     void pausePrecisely(std::chrono::steady_clock::time_point from, int ms) const;
     void discardPending(QTcpSocket *socket) const;
     bool sendUploadBatch(QTcpSocket *socket, const QByteArray &batch);
-    QString beamlineReply(QTcpSocket *socket);
+    CommandReply beamlineReply(QTcpSocket *socket);
     void writeFlashBytes(QTcpSocket *socket, const QByteArray &bytes);
     // False (reported) when no reply came or the instrument refused what it names.
     bool awaitFlashReply(QTcpSocket *socket, const QString &what);
@@ -182,7 +183,6 @@ private:
     QString deviceCode;
     std::atomic<bool> stepError{false};
     int dspTarget = 0;
-    int linesPerStep = 0;
     // When the last beamline reply was complete: the pause before the next line counts from it.
     std::chrono::steady_clock::time_point flashReplyAt;
 

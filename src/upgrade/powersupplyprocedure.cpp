@@ -337,9 +337,7 @@ void firmwareUpgrade::updatePowerSupply(bool checkDcLink)
     log(tr("Update Socket Closed!"));
 
     if (timedOut) {
-        log(tr("CRITICAL: update error: Timeout Error!"));
-        log(tr("\nERROR: Unexpected Error"));
-        failByTimeOut();
+        endOnTimeOut();
         return;
     }
     if (!finalRead.contains(QLatin1String(Upgrade::successAnswer))) {

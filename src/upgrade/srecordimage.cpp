@@ -133,16 +133,10 @@ std::optional<Problem> checkImage(QIODevice &image)
 
 std::optional<quint8> sectorOf(const QByteArray &line)
 {
-    if (!isRecordLine(line))
+    const QVector<int> sectors = sectorsOf(line);
+    if (sectors.isEmpty())
         return std::nullopt;
-    const int digits = dataAddressDigits(line.at(1));
-    if (digits == 0 || line.size() < 4 + digits)
-        return std::nullopt;
-    bool ok = false;
-    const quint32 address = line.mid(4, digits).toUInt(&ok, 16);
-    if (!ok)
-        return std::nullopt;
-    return quint8(address >> Upgrade::sectorShift);
+    return quint8(sectors.first());
 }
 
 QVector<int> sectorsOf(const QByteArray &line)

@@ -31,8 +31,8 @@ bool isRecordLine(const QByteArray &line);
 // S1, S2 or S3 record is a problem too, since it would program nothing.
 std::optional<Problem> checkImage(QIODevice &image);
 
-// The 64 KiB flash sector that an S1, S2 or S3 record line's address lies in, held in one byte;
-// nothing for any other line.
+// The 64 KiB flash sector that an S1, S2 or S3 record line's address lies in, held in one byte
+// (the first of sectorsOf, wrapped); nothing for any other line.
 std::optional<quint8> sectorOf(const QByteArray &line);
 
 // Every 64 KiB flash sector that an S1, S2 or S3 record line writes to, from its address to its

@@ -90,6 +90,7 @@ private slots:
     void beamlineSectors();
     void beamlineRefusal_data();
     void beamlineRefusal();
+    void beamlineReplyPastItsBytes();
     void beamlineVersionCutByTheTimeOut();
     void beamlineProgress_data();
     void beamlineProgress();
@@ -945,6 +946,28 @@ void tst_firmwareUpgrade::beamlineRefusal()
     if (!line.isEmpty())
         QCOMPARE(run.log.last(), line);
     QCOMPARE(instrument.flashLines(), flashLines);
+}
+
+// An answer past a reply's bytes is a protocol error by the bytes that came: a NUL early in it
+// keeps the rest out of its text, but not out of the count.
+void tst_firmwareUpgrade::beamlineReplyPastItsBytes()
+{
+    FakeInstrument::Script script;
+    script.replies = {{"VER", "#VER:SIRELON:1.2\r\n"}};
+    script.eraseAnswer = QByteArray("#AK") + '\0' + QByteArray(5000, 'x');
+    const QString path = writeFile(QStringLiteral("nul.flash"),
+                                   record('1', 0, 2, "\x11\x22") + "S9030000FC\r\n");
+    FakeInstrument instrument(script);
+    const UpgradeRun run =
+            runUpgrade(path, {testDevice(QStringLiteral("2100"), instrument.address())}, {true});
+    QCOMPARE(run.completions, 0);
+    QCOMPARE(run.errors, 1);
+    QVERIFY2(run.log.last().startsWith(QLatin1String(
+                     "CRITICAL: protocol error: the answer to EPCSER:0 is longer than 4096 "
+                     "bytes: \"#AK")),
+             qPrintable(run.log.last()));
+    QCOMPARE(instrument.erased(), QList<int>{0});
+    QCOMPARE(instrument.flashLines(), 0);
 }
 
 void tst_firmwareUpgrade::beamlineVersionCutByTheTimeOut()
