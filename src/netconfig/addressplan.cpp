@@ -70,7 +70,7 @@ QString decodeText(const QByteArray &data)
     const QByteArray body = data.startsWith(utf8Mark) ? data.mid(utf8Mark.size()) : data;
     QString text = QString::fromUtf8(body);
     if (text.toUtf8() != body)
-        text = QString::fromLatin1(data);
+        text = QString::fromLatin1(body);
     if (!text.isEmpty() && text.at(0).unicode() == byteOrderMark)
         text.remove(0, 1);
     return text;

@@ -83,6 +83,11 @@ void tst_AddressPlan::readsPlans_data()
                           "00:0A:35:00:00:01,192.168.0.21,255.255.255.0,192.168.0.1\r\n")
             << QStringList{"00:0A:35:00:00:01"} << QStringList{"192.168.0.21"}
             << QList<bool>{false} << QList<int>{2};
+    QTest::newRow("csv with BOM, then Latin-1 in another column")
+            << QByteArray("\xEF\xBB\xBFmacAddress,ipAddress,subnetMask,gateway,group\r\n"
+                          "00:0A:35:00:00:01,192.168.0.21,255.255.255.0,192.168.0.1,K\xF6ln\r\n")
+            << QStringList{"00:0A:35:00:00:01"} << QStringList{"192.168.0.21"}
+            << QList<bool>{false} << QList<int>{2};
     QTest::newRow("csv, quoted fields with commas, quotes and a line break in other columns")
             << QByteArray("group,serialNumber,macAddress,ipAddress,subnetMask,gateway,dhcp\n"
                           "\"Power, supply\",\"PS \"\"A\"\"\nrev 2\",\"00:0A:35:00:00:01\","
