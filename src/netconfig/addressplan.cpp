@@ -70,7 +70,7 @@ QString decodeText(const QByteArray &data)
     const QByteArray body = data.startsWith(utf8Mark) ? data.mid(utf8Mark.size()) : data;
     QString text = QString::fromUtf8(body);
     if (text.toUtf8() != body)
-        text = QString::fromLatin1(data);
+        text = QString::fromLatin1(body);
     if (!text.isEmpty() && text.at(0).unicode() == byteOrderMark)
         text.remove(0, 1);
     return text;
@@ -686,9 +686,28 @@ QList<AddressPlan::Issue> AddressPlan::checkAgainstScan(const QList<AddressPlanR
     for (const AddressPlanRow &row : rows)
         planned.insert(row.mac, &row);
 
+    // Each record read once: a plan and a scan of a site are a thousand rows and records each.
+    QList<QByteArray> deviceMacs;
+    QHash<QByteArray, int> firstWithMac;            // as findDevice() finds it
+    QHash<quint32, QList<int>> withAddress;         // in the scan's order
+    QHash<QByteArray, QList<int>> bridgesByLastTwo; // the same
+    deviceMacs.reserve(devices.size());
+    for (int i = 0; i < devices.size(); ++i) {
+        const Device_t &device = devices.at(i);
+        const QByteArray mac = changeNetworkConfiguration::parseMacText(device.macAddress);
+        deviceMacs << mac;
+        if (!mac.isEmpty() && !firstWithMac.contains(mac))
+            firstWithMac.insert(mac, i);
+        if (const std::optional<quint32> ip =
+                    changeNetworkConfiguration::parseAddressText(device.ipAddress))
+            withAddress[*ip] << i;
+        if (isVarnoxDevice(device.code) && !mac.isEmpty())
+            bridgesByLastTwo[mac.right(2)] << i;
+    }
+
     QList<Issue> issues;
     for (const AddressPlanRow &row : rows) {
-        const int index = findDevice(row.mac, devices);
+        const int index = firstWithMac.value(row.mac, -1);
         if (index < 0) {
             issues << Issue{
                     row.line,
@@ -700,16 +719,15 @@ QList<AddressPlan::Issue> AddressPlan::checkAgainstScan(const QList<AddressPlanR
         const Device_t &target = devices.at(index);
 
         if (!row.dhcp) {
-            for (const Device_t &other : devices) {
-                const QByteArray otherMac =
-                        changeNetworkConfiguration::parseMacText(other.macAddress);
-                if (otherMac == row.mac ||
-                    changeNetworkConfiguration::parseAddressText(other.ipAddress) != row.ip)
+            for (const int i : withAddress.value(row.ip)) {
+                const QByteArray &otherMac = deviceMacs.at(i);
+                if (otherMac == row.mac)
                     continue;
                 const AddressPlanRow *move = planned.value(otherMac);
                 // Two rows on one address are refused when the plan is read already.
                 if (move && (move->dhcp || move->ip != row.ip))
                     continue;
+                const Device_t &other = devices.at(i);
                 issues << Issue{row.line,
                                 ipField,
                                 tr("%1 is answered by %2 (%3), which the plan does not move "
@@ -723,18 +741,16 @@ QList<AddressPlan::Issue> AddressPlan::checkAgainstScan(const QList<AddressPlanR
 
         // The IP-SETUP names its bridge by the last two MAC bytes.
         if (isVarnoxDevice(target.code)) {
-            for (const Device_t &other : devices) {
-                const QByteArray otherMac =
-                        changeNetworkConfiguration::parseMacText(other.macAddress);
-                if (!isVarnoxDevice(other.code) || otherMac.isEmpty() || otherMac == row.mac ||
-                    otherMac.right(2) != row.mac.right(2))
+            for (const int i : bridgesByLastTwo.value(row.mac.right(2))) {
+                if (deviceMacs.at(i) == row.mac)
                     continue;
                 issues << Issue{
                         row.line,
                         macField,
                         tr("the bridge's IP-SETUP names its target by the last two MAC "
                            "bytes, which the bridge %1 shares: it would take %2 too")
-                                .arg(TextOutput::printable(other.macAddress), addressText(row.ip)),
+                                .arg(TextOutput::printable(devices.at(i).macAddress),
+                                     addressText(row.ip)),
                         false};
             }
         }

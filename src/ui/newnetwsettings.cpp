@@ -30,6 +30,9 @@ constexpr int addressColumn = 3;
 constexpr int maskColumn = 4;
 constexpr int gatewayColumn = 5;
 constexpr int confirmationColumn = 6;
+// Below multicast, the addresses no host takes fill whole /8 blocks (0.0.0.0/8, 127.0.0.0/8).
+constexpr quint32 firstMulticast = 0xE0000000u;
+constexpr quint32 blockMask = 0xFF000000u;
 // A message names at most this many rows or faults.
 constexpr int maxListedLines = 20;
 
@@ -360,12 +363,20 @@ bool NewNetwSettings::numberFrom(const QString &firstAddress)
 
     const quint32 network = *first & *mask;
     const quint32 broadcast = network | ~*mask;
+    // No host takes an address of 0.0.0.0/8, of 127.0.0.0/8 or from 224.0.0.0 on: the walk
+    // passes over either block in one step and ends where multicast begins, so it takes no
+    // more steps than rows and used addresses (and two).
     QStringList addresses;
     for (quint64 candidate = *first; candidate < broadcast && addresses.size() < rows.size();
          ++candidate) {
         const quint32 address = quint32(candidate);
-        if (address == network || used.contains(address) ||
-            !AddressRules::nonHostReason(address).isEmpty())
+        if (!AddressRules::nonHostReason(address).isEmpty()) {
+            if (address >= firstMulticast)
+                break;
+            candidate |= ~blockMask;
+            continue;
+        }
+        if (address == network || used.contains(address))
             continue;
         addresses << QHostAddress(address).toString();
     }

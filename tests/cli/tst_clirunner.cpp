@@ -20,10 +20,12 @@ const QStringList setNetwork = {"set-network", "--mac", "00:0A:35:00:00:01", "--
                                 "192.168.0.20", "--mask", "255.255.255.0", "--gateway",
                                 "192.168.0.1"};
 
-QString set(const QString &path)
+const QString setNetworkPrefix = QStringLiteral("lumetra-cli set-network: ");
+
+// How the fault of a plan's row begins: the command, then the plan's file.
+QString rowFaultPrefix(const QString &path)
 {
-    Q_UNUSED(path)
-    return QStringLiteral("lumetra-cli set-network: ");
+    return setNetworkPrefix + path + QStringLiteral(": ");
 }
 
 QStringList replaced(QStringList arguments, const QString &option, const QString &value)
@@ -681,8 +683,13 @@ void tst_CliRunner::planRuns()
     const QStringList errLines = m_err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(errLines.size(), errParts.size());
     for (int i = 0; i < errParts.size(); ++i) {
-        QVERIFY2(errLines.at(i).startsWith(set(path)), qPrintable(m_err));
+        QVERIFY2(errLines.at(i).startsWith(setNetworkPrefix), qPrintable(m_err));
         QVERIFY2(errLines.at(i).contains(errParts.at(i)), qPrintable(m_err));
+        // A row's fault names the file, then the row's line.
+        if (errParts.at(i).startsWith("line ")) {
+            QVERIFY2(errLines.at(i).startsWith(rowFaultPrefix(path) + errParts.at(i)),
+                     qPrintable(m_err));
+        }
     }
     if (outcomes.isEmpty()) {
         QVERIFY(m_out.isEmpty());

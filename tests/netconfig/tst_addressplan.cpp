@@ -83,6 +83,11 @@ void tst_AddressPlan::readsPlans_data()
                           "00:0A:35:00:00:01,192.168.0.21,255.255.255.0,192.168.0.1\r\n")
             << QStringList{"00:0A:35:00:00:01"} << QStringList{"192.168.0.21"}
             << QList<bool>{false} << QList<int>{2};
+    QTest::newRow("csv with BOM, then Latin-1 in another column")
+            << QByteArray("\xEF\xBB\xBFmacAddress,ipAddress,subnetMask,gateway,group\r\n"
+                          "00:0A:35:00:00:01,192.168.0.21,255.255.255.0,192.168.0.1,K\xF6ln\r\n")
+            << QStringList{"00:0A:35:00:00:01"} << QStringList{"192.168.0.21"}
+            << QList<bool>{false} << QList<int>{2};
     QTest::newRow("csv, quoted fields with commas, quotes and a line break in other columns")
             << QByteArray("group,serialNumber,macAddress,ipAddress,subnetMask,gateway,dhcp\n"
                           "\"Power, supply\",\"PS \"\"A\"\"\nrev 2\",\"00:0A:35:00:00:01\","
@@ -393,6 +398,21 @@ void tst_AddressPlan::checkAgainstScan_data()
                                record("1100", "00:0A:35:00:00:50", "192.168.0.32")}
             << QStringList{"line 2, macAddress: the bridge's IP-SETUP names its target by the "
                            "last two MAC bytes, which the bridge 00:20:4A:99:00:50 shares"};
+    QTest::newRow("every instrument at a taken address and every bridge, in the scan's order")
+            << QList<AddressPlanRow>{row(a, "192.168.0.12", false, 2),
+                                     row("00:20:4A:20:00:50", "192.168.0.40", false, 3)}
+            << QList<Device_t>{record("4100", "00:20:4A:77:00:50", "192.168.0.31"),
+                               record("1100", a, "192.168.0.10"),
+                               record("3100", c, "192.168.0.12"),
+                               record("4200", "00:20:4A:20:00:50", "192.168.0.30"),
+                               record("2100", b, "192.168.0.12"),
+                               record("4200", "00:20:4A:11:00:50", "192.168.0.33")}
+            << QStringList{"line 2, ipAddress: 192.168.0.12 is answered by 00:0A:35:00:00:03",
+                           "line 2, ipAddress: 192.168.0.12 is answered by 00:0A:35:00:00:02",
+                           "line 3, macAddress: the bridge's IP-SETUP names its target by the "
+                           "last two MAC bytes, which the bridge 00:20:4A:77:00:50 shares",
+                           "line 3, macAddress: the bridge's IP-SETUP names its target by the "
+                           "last two MAC bytes, which the bridge 00:20:4A:11:00:50 shares"};
 }
 
 void tst_AddressPlan::checkAgainstScan()

@@ -764,6 +764,32 @@ void tst_NewNetwSettings::numberFrom_data()
             << QStringList{"255.255.255.0", "255.255.0.0", "255.0.0.0"}
             << "From 192.168.0.253 on, the subnet 192.168.0.0/24 has free addresses for 1 of "
                "the 3 rows; nothing was changed.";
+    // The addresses that no host takes cost the walk no time: 0.0.0.0/8 and the loopback
+    // block are passed over in one step, and it ends where multicast begins.
+    const QList<interfaces_t> low = {{"low", "1.0.0.1", "240.0.0.0", true}};
+    QTest::newRow("0.0.0.0/8 passed over")
+            << low << QList<int>{0, 1, 2} << "0.0.0.1"
+            << QStringList{"1.0.0.0", "1.0.0.2", "1.0.0.3"}
+            << QStringList{"240.0.0.0", "240.0.0.0", "240.0.0.0"} << "";
+    const QList<interfaces_t> wide = {{"wide", "126.0.0.1", "128.0.0.0", true}};
+    QTest::newRow("the loopback block ends the walk: nothing changed")
+            << wide << QList<int>{0, 1, 2} << "126.255.255.254"
+            << QStringList{"192.168.0.30", "192.168.0.9", "10.0.0.5"}
+            << QStringList{"255.255.255.0", "255.255.0.0", "255.0.0.0"}
+            << "From 126.255.255.254 on, the subnet 0.0.0.0/1 has free addresses for 2 of the 3 "
+               "rows; nothing was changed.";
+    const QList<interfaces_t> whole = {{"whole", "10.0.0.1", "0.0.0.0", true}};
+    QTest::newRow("the loopback block passed over")
+            << whole << QList<int>{0, 1, 2} << "126.255.255.255"
+            << QStringList{"126.255.255.255", "128.0.0.0", "128.0.0.1"}
+            << QStringList{"0.0.0.0", "0.0.0.0", "0.0.0.0"} << "";
+    const QList<interfaces_t> upper = {{"upper", "192.0.0.1", "192.0.0.0", true}};
+    QTest::newRow("no host address from multicast on: nothing changed")
+            << upper << QList<int>{0, 1, 2} << "223.255.255.254"
+            << QStringList{"192.168.0.30", "192.168.0.9", "10.0.0.5"}
+            << QStringList{"255.255.255.0", "255.255.0.0", "255.0.0.0"}
+            << "From 223.255.255.254 on, the subnet 192.0.0.0/2 has free addresses for 2 of "
+               "the 3 rows; nothing was changed.";
     QTest::newRow("nothing selected") << lab << QList<int>() << "192.168.0.40"
                                       << QStringList{"192.168.0.30", "192.168.0.9", "10.0.0.5"}
                                       << QStringList{"255.255.255.0", "255.255.0.0", "255.0.0.0"}

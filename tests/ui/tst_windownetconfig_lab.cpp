@@ -430,6 +430,8 @@ void tst_WindowNetConfigLab::multiDeviceDialogImportPlanConfirmed()
     child<QAction>("actionAdvanced_network_config")->trigger();
     QPointer<NewNetwSettings> dialog = window->findChild<NewNetwSettings *>();
     QVERIFY(dialog);
+    // The lab's records start here, so that what the import sends would show.
+    QVERIFY(LabControl::reset());
     dialog->findChild<QPushButton *>(QStringLiteral("importBtn"))->click();
     Prompts::setHandler(nullptr);
     QCOMPARE(asked, QStringList{"Import Plan"});
@@ -442,8 +444,11 @@ void tst_WindowNetConfigLab::multiDeviceDialogImportPlanConfirmed()
     QCOMPARE(planned.value("00:0A:35:30:00:01"), QStringLiteral("192.168.0.140"));
     QCOMPARE(planned.value("00:0A:35:30:00:03"), QStringLiteral("10.20.0.40"));
     // Nothing is sent until Apply.
-    QVERIFY(LabControl::reset());
-    QCOMPARE(setRecordsUpToNow().value("setDatagrams").toArray().size(), 0);
+    const QJsonObject imported = setRecordsUpToNow();
+    QCOMPARE(imported.value("setDatagrams").toArray().size(), 0);
+    QCOMPARE(imported.value("ipSetupDatagrams").toArray().size(), 0);
+    QCOMPARE(labEntry(LabControl::currentLab(), "00:0A:35:30:00:01").value("ip").toString(),
+             deviceWithMac("00:0A:35:30:00:01").ipAddress);
 
     QVERIFY(LabControl::reset());
     dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"))->click();
